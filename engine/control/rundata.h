@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/common/data_array.h"
+#include "engine/control/rdraw.h"
 
 namespace orv::engine {
 
@@ -38,6 +39,7 @@ struct RUNDATA {
     std::vector<double> A;          // NVAR x NFAC rotated loadings
     std::vector<double> A0;         // NVAR x NFAC rotated loadings in item order
     std::vector<std::string> SLAB;  // NVAR labels in printed order (sorted tables)
+    RawTally TALLY;                 // blank fields and records beyond the subjects (raw data)
 };
 
 }  // namespace orv::engine
