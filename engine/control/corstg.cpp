@@ -37,6 +37,7 @@ void console(const char* text) {
 void read_data(const JOBSET& job, RUNDATA& run) {
     console("Reading Data");
     run.TALLY = RDRAW(job.DATFMT, job.NSUBJ, job.NVAR, run.SUBJID, run.X);
+    run.TALLY.records_after = RDREST();
     run.RAWDAT = true;
 }
 

@@ -179,16 +179,27 @@ private:
 // One subject's identifier into *ID and its values into X[j * LD]; with LD
 // 0 and ID == X every value lands in one scratch place, for a subject that
 // is converted only to learn whether and how it fails.  BLANKS, when given,
-// counts per variable the fields of blanks only (read as 0).
+// counts per variable the fields of blanks only (read as 0); it grows to
+// the last variable that has one, so that a huge declared count costs no
+// memory here.
 void read_subject(rt::RecordSource& source, const rt::Format& format, double* id, double* x, std::size_t ld,
-                  std::size_t nvar, long long* blanks = nullptr) {
+                  std::size_t nvar, std::vector<long long>* blanks = nullptr) {
     rt::FormattedInput in(source, format);
     in >> *id;
     for (std::size_t j = 0; j < nvar; ++j) {
         in >> x[j * ld];
-        if (blanks && in.last_field_blank()) ++blanks[j];
+        if (blanks && in.last_field_blank()) {
+            if (blanks->size() <= j) blanks->resize(j + 1, 0);
+            ++(*blanks)[j];
+        }
     }
     in.finish();
+}
+
+// Adds the counts FROM to TO, which grows to hold them.
+void add_counts(std::vector<long long>& to, const std::vector<long long>& from) {
+    if (to.size() < from.size()) to.resize(from.size(), 0);
+    for (std::size_t j = 0; j < from.size(); ++j) to[j] += from[j];
 }
 
 // True when V is NaN or an infinity: its exponent bits are all ones.
@@ -232,10 +243,10 @@ void read_window(proc::WorkerPool& pool, const std::function<void()>& beside, co
     const std::size_t chunk =
         std::clamp<std::size_t>(count / (4 * static_cast<std::size_t>(std::max(threads, 1))), 1, kChunk);
     auto work = [&] {
-        std::vector<long long> blank(nvar, 0);
+        std::vector<long long> blank;
         auto add_blanks = [&] {
             std::lock_guard<std::mutex> hold(lock);
-            for (std::size_t j = 0; j < nvar; ++j) blanks[j] += blank[j];
+            add_counts(blanks, blank);
         };
         for (;;) {
             const std::size_t c0 = next.fetch_add(chunk);
@@ -253,7 +264,7 @@ void read_window(proc::WorkerPool& pool, const std::function<void()>& beside, co
                 try {
                     WindowRecords source(window, s * per, (s + 1) * per, LUDAT, file, base, first + s);
                     read_subject(source, format, room.id(first + s), room.x(first + s), room.cap(), nvar,
-                                 blank.data());
+                                 &blank);
                 } catch (...) {
                     chunk_error = std::current_exception();
                     break;
@@ -321,7 +332,7 @@ void read_tail(const Window& window, std::size_t from, std::size_t first, std::s
         }
         room.reserve(s + 1);
         WindowRecords source(window, from, window.held(), LUDAT, file, base, s);
-        read_subject(source, format, room.id(s), room.x(s), room.cap(), nvar, blanks.data());
+        read_subject(source, format, room.id(s), room.x(s), room.cap(), nvar, &blanks);
         check_finite(s, s + 1, nvar, room);
     }
 }
@@ -339,21 +350,6 @@ std::size_t first_room(const Window& window, std::size_t per, std::size_t nsubj)
     return subjects >= static_cast<double>(nsubj) ? nsubj : std::max(whole, static_cast<std::size_t>(subjects));
 }
 
-// The records of the raw data file after those read, up to the last one
-// that is not blank: what the file holds beyond the declared subjects.  Only
-// a regular file is read on to its end; a failing read ends the count.
-long long records_after() {
-    if (!file_size()) return 0;
-    std::string record;
-    long long seen = 0, upto = 0;
-    try {
-        while (rt::read_record(LUDAT, record))
-            if (++seen, record.find_first_not_of(" \t") != std::string::npos) upto = seen;
-    } catch (const rt::IoError&) {
-    }
-    return upto;
-}
-
 // RDRAW's work; a value that is not finite comes out as NonFiniteItem, a
 // file that ends early as ShortFile.
 RawTally read_raw(const std::string& DATFMT, int NSUBJ, int NVAR, DataArray& SUBJID, DataArray& X, int threads) {
@@ -362,7 +358,6 @@ RawTally read_raw(const std::string& DATFMT, int NSUBJ, int NVAR, DataArray& SUB
     SUBJID.clear();
     X.clear();
     RawTally tally;
-    tally.blank_fields.assign(nvar, 0);
     if (nsubj == 0) return tally;
 
     // The format is the user's: parsed once for the whole file.
@@ -394,7 +389,6 @@ RawTally read_raw(const std::string& DATFMT, int NSUBJ, int NVAR, DataArray& SUB
     proc::WorkerPool pool(threads > 1 ? threads : 0);
     Room room(nsubj, nvar);
     long long records = 0;
-    bool ended = false;  // the file ended within the declared subjects
     std::size_t wanted = std::min(window_subjects, nsubj);
     try {
         fill(windows[0], LUDAT, wanted * per, per, kWindowBytes);
@@ -402,7 +396,6 @@ RawTally read_raw(const std::string& DATFMT, int NSUBJ, int NVAR, DataArray& SUB
         for (std::size_t first = 0, w = 0; first < nsubj; w ^= 1) {
             const Window& current = windows[w];
             records += static_cast<long long>(current.held());
-            ended = current.ended;
             // A window cut short by the end of the file (or a failed read)
             // has its last subjects in the tail; one full enough ends early.
             const std::size_t count = std::min(current.held() / per, nsubj - first);
@@ -433,7 +426,6 @@ RawTally read_raw(const std::string& DATFMT, int NSUBJ, int NVAR, DataArray& SUB
     SUBJID.swap(room.SUBJID);
     X.swap(room.X);
     tally.records_per_subject = per;
-    if (!ended) tally.records_after = records_after();
     return tally;
 }
 
@@ -456,6 +448,20 @@ RawTally RDRAW(const std::string& DATFMT, int NSUBJ, int NVAR, DataArray& SUBJID
                            std::to_string(NVAR) + " values); check the file's subject-number column and the "
                            "format's first field");
     }
+}
+
+long long RDREST() {
+    if (!file_size()) return 0;
+    std::string record;
+    long long seen = 0, upto = 0;
+    try {
+        while (rt::read_record(LUDAT, record)) {
+            ++seen;
+            if (record.find_first_not_of(" \t") != std::string::npos) upto = seen;
+        }
+    } catch (const rt::IoError&) {
+    }
+    return upto;
 }
 
 }  // namespace orv::engine

@@ -9,8 +9,8 @@ namespace orv::engine {
 
 // What a read of the raw data file found beside the values.
 struct RawTally {
-    std::vector<long long> blank_fields;  // per variable: fields of blanks only, which read as 0
-    long long records_after = 0;          // records after the declared subjects', to the last one not blank
+    std::vector<long long> blank_fields;  // per variable, to the last that has one: fields of blanks only (read as 0)
+    long long records_after = 0;          // records after the declared subjects' (RDREST)
     std::size_t records_per_subject = 0;  // under the format
 };
 
@@ -29,12 +29,18 @@ struct RawTally {
 // line after its likely cause; a value or an identifier that is not a
 // finite number (NaN, an infinity) stops it with a message naming the file,
 // its record and the value.  When several subjects fail, the error is the
-// first failing subject's.  Returns the blank fields of each variable and
-// what a regular file holds after the declared subjects.
+// first failing subject's.  Returns the blank fields of each variable; the
+// unit stands after the subjects' records.
 // THREADS: the threads that convert the subjects (0: one per core, or one
 // for a small file; 1: subject by subject); the results, the records read,
 // the tally and the errors are the same for every count.
 RawTally RDRAW(const std::string& DATFMT, int NSUBJ, int NVAR, DataArray& SUBJID, DataArray& X,
                int threads = 0);
+
+// The records of the raw data file after those RDRAW read, up to the last
+// one that is not blank: what the file holds beyond the declared subjects.
+// A regular file is read on to its end (a failing read ends the count);
+// any other file counts 0.
+long long RDREST();
 
 }  // namespace orv::engine
