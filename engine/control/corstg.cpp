@@ -129,10 +129,12 @@ void CORSTG(JOBSET& job, RUNDATA& run) {
         if (m == "CD") {
             MEDSPL(run.X, job.NSUBJ, nvar);
             check_triplet_data();
-            TETCOR(run.X, job.NSUBJ, nvar, run.R, LURPT, job.JOBDIR, job.JOBBAS, job.CPRFLG, job.CPARM);
+            TETCOR(run.X, job.NSUBJ, nvar, run.R, LURPT, job.JOBDIR, job.JOBBAS, job.CPRFLG, job.CPARM, 0,
+                   job.CPRTXT);
         } else if (m == "DI" || m == "DC") {
             console("Computing tetrachoric correlations");
-            TETCOR(run.X, job.NSUBJ, nvar, run.R, LURPT, job.JOBDIR, job.JOBBAS, job.CPRFLG, job.CPARM);
+            TETCOR(run.X, job.NSUBJ, nvar, run.R, LURPT, job.JOBDIR, job.JOBBAS, job.CPRFLG, job.CPARM, 0,
+                   job.CPRTXT);
         } else if (m == "OR") {
             console("Computing polychoric correlations");
             POLCOR(run.X, job.NSUBJ, nvar, run.R, LURPT);

@@ -280,12 +280,14 @@ void read_guessing(JOBSET& job) {
     // are added as zeros once the data have met the variable count (CORSTG).
     const auto nvar = static_cast<std::size_t>(job.NVAR);
     job.CPARM.clear();
+    job.CPRTXT.clear();
     try {
         while (job.CPARM.size() < nvar && !in.ended()) {
             double c = 0.0;
             in >> c;
             if (!std::isfinite(c)) stop_not_finite(rt::unit_file_name(LUCPR), source.records(), c);
             job.CPARM.push_back(c);
+            job.CPRTXT.push_back(in.value_text());
         }
     } catch (const rt::IoError& e) {
         if (!end_of_file(e)) throw;

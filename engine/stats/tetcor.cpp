@@ -234,18 +234,23 @@ struct Items {
 // A threshold is the normal deviate of a proportion strictly between 0 and
 // 1.  An item that every subject answers with the keyed code has none, nor
 // has one whose guessing parameter is not below its keyed proportion: the
-// run stops naming the item before the library is asked for the deviate.
-void require_thresholds(const Items& items, int key) {
+// run stops naming the item before the library is asked for the deviate,
+// and the parameter as CTEXT holds it written (else in F6.4).
+void require_thresholds(const Items& items, int key, std::span<const std::string> CTEXT) {
     static const rt::Format all_keyed = rt::parse_format(
         "(T30,'FATAL ERROR: Every subject gives variable ',I0,' the keyed response ',I0,':',/,"
         "T30,'the variable has no variance',/,/)");
     static const rt::Format guessed = rt::parse_format(
-        "(T30,'FATAL ERROR: The guessing parameter ',F6.4,' of variable ',I0,' is not below',/,"
+        "(T30,'FATAL ERROR: The guessing parameter ',A,' of variable ',I0,' is not below',/,"
         "T30,'its keyed proportion ',F6.4,': it cannot be corrected for guessing',/,/)");
     for (std::size_t v = 0; v < items.p.size(); ++v) {
         const int item = static_cast<int>(v + 1);
         if (items.praw[v] >= 1.0) FATAL(all_keyed, item, key);
-        if (!(items.p[v] > 0.0 && items.p[v] < 1.0)) FATAL(guessed, items.c[v], item, items.praw[v]);
+        if (!(items.p[v] > 0.0 && items.p[v] < 1.0)) {
+            static const rt::Format f64 = rt::parse_format("(F6.4)");
+            const std::string c = v < CTEXT.size() && !CTEXT[v].empty() ? CTEXT[v] : rt::format_records(f64, items.c[v]);
+            FATAL(guessed, c, item, items.praw[v]);
+        }
     }
 }
 
@@ -372,7 +377,7 @@ double fallback(std::span<const double> X, int nsubj, int i, int j, int luout) {
 
 void TETCOR(std::span<const double> X, int NSUBJ, int NVAR, std::span<double> R, int LUOUT,
             std::string_view JOBDIR, std::string_view JOBBAS, int CFLAG, std::span<const double> CPARM,
-            int THREADS) {
+            int THREADS, std::span<const std::string> CTEXT) {
     static const rt::Format frq_head =
         rt::parse_format("(//'         Bias Corrected Cell Frequencies and Correlations'//)");
     static const rt::Format no_variance = rt::parse_format("(T30,A21,I4,A16,///)");
@@ -459,7 +464,7 @@ void TETCOR(std::span<const double> X, int NSUBJ, int NVAR, std::span<double> R,
         items.c.assign(CPARM.begin(), CPARM.begin() + static_cast<std::ptrdiff_t>(nvar));
         for (std::size_t v = 0; v < nvar; ++v) items.p[v] = 1.0 - (1.0 - items.p[v]) / (1.0 - items.c[v]);
     }
-    require_thresholds(items, key);
+    require_thresholds(items, key, CTEXT);
 
     // 7. Start thresholds (a failure is reported and the run goes on), and
     // the thresholds of the Newton iterations, taken silently here: a
