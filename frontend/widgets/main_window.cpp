@@ -483,7 +483,7 @@ void MainWindow::engine_ended(const EngineEnd& ended) {
     const bool failed = end.started && (end.crashed || end.exit_status != 0);
     if (failed && end.fatal.empty() && is_new && !DocumentWindow::read_file(qs(path), report))
         end.fatal = last_fatal_line(std::string_view(report.constData(), static_cast<std::size_t>(report.size())));
-    const RunVerdict verdict = judge_run(end, path, is_new);
+    const RunVerdict verdict = judge_run(end, path, is_new, report_is_empty(state_));
     QString text = qs(verdict.message);
     if (verdict.load_report) {
         if (const auto failed = principal()->load(qs(path))) {
