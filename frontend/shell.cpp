@@ -82,6 +82,26 @@ std::optional<std::string> report_name(std::string_view text) {
     return std::nullopt;
 }
 
+TextKind text_kind(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = trimmed(text.substr(start, end - start));
+        start = end + 1;
+        if (line.empty() || line.front() == '*') continue;
+        return line.front() == '>' ? TextKind::Command : TextKind::Report;
+    }
+    return TextKind::Empty;
+}
+
+std::string replace_question(TextKind text, TextKind file, const std::string& path) {
+    if (text == file || text == TextKind::Empty || file == TextKind::Empty) return {};
+    return text == TextKind::Command
+               ? path + " holds a report, not command text.\nWrite the command text over the report?"
+               : path + " holds command text.\nWrite the report over the command file?";
+}
+
 std::string resolve_in(const std::string& working_directory, const std::string& name) {
     if (!name.empty() && name.front() == '/') return name;
     if (working_directory.empty() || working_directory.back() == '/') return working_directory + name;

@@ -60,6 +60,17 @@ bool report_is_new(const ShellState& s);
 // The report holds nothing (a run that stopped before writing its head).
 bool report_is_empty(const ShellState& s);
 
+// What a text is, for the name File > Save offers and for the question
+// before one kind is written over the other: command text starts (after
+// blank and "*" comment lines) with a keyword line; anything else that is
+// not blank counts as a report.
+enum class TextKind { Empty, Command, Report };
+TextKind text_kind(std::string_view text);
+
+// The question before TEXT, saved to PATH, replaces a file of the other
+// kind; empty when there is nothing to ask.
+std::string replace_question(TextKind text, TextKind file, const std::string& path);
+
 // The report named on the first line that starts with ">OUTFILE:" (any case,
 // blanks before it allowed), read as the engine reads it: leading blanks and
 // tabs skipped, a name in apostrophes or quotes taken whole (a doubled one
