@@ -427,8 +427,8 @@ TEST_F(Widgets, FirstBuildFromTheHubWithTheReminder) {
     click(hub(), "cmdEnd");
     EXPECT_FALSE(hub_behind_reminder);
     EXPECT_EQ(window.text(),
-              ">TITLE: \r\n>DATA:     \r\n>OUTFILE:    \r\n>METRIC:    \r\n>MODEL: PFA 1  LABELS SORT \r\n"
-              ">ROTATE:   \r\n>SCORE:  \r\n>PLOT: None \r\n>TECHNICAL: 0.0001 200 0.00001 200 T 0.2 ONE 120 F \r\n"
+              ">TITLE: \r\n>DATA:     \r\n>OUTFILE:   SHORT \r\n>METRIC: Di COR  SM \r\n>MODEL: PFA 1  LABELS SORT \r\n"
+              ">ROTATE: NONE  \r\n>SCORE: NOSCORE \r\n>PLOT: None \r\n>TECHNICAL: 0.0001 200 0.00001 200 T 0.2 ONE 120 F \r\n"
               ">FORMAT:  \r\n>LABELS: ");
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0], std::make_pair(std::string("WinOrvalis Reminder"),
