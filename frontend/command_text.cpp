@@ -55,18 +55,17 @@ std::string command_text(const Wizard& w) {
             (real_parameter ? decimal_point(r.parameter) : r.parameter) + " " + eol;
     text += ">SCORE: " + word(w.score.method, kScoreWords, ScoreMethod::None) + " " + eol;
     text += ">PLOT: " + or_skipped(w.plot.choice, "NONE") + " " + eol;
-    const TechnicalForm& t = w.technical;
+    const auto technical = [&w](Technical v) { return or_skipped(w.technical.value(v), skipped_technical_value(v)); };
     text += ">TECHNICAL: ";
     for (int i = 0; i < kTechnicalValues; ++i) {
         const auto v = static_cast<Technical>(i);
         const bool real = v == Technical::CompEps || v == Technical::RotEps || v == Technical::HyperWidth;
-        const std::string value = or_skipped(t.value(v), skipped_technical_value(v));
-        text += (real ? decimal_point(value) : value) + " ";
+        text += (real ? decimal_point(technical(v)) : technical(v)) + " ";
     }
     text += eol;
     // The engine asks for >OUTPUT: exactly when OUTPUT is T (it upper-cases
     // the answer) and refuses it otherwise.
-    if (upper_equals(or_skipped(t.value(Technical::Output), skipped_technical_value(Technical::Output)), "T")) {
+    if (upper_equals(technical(Technical::Output), "T")) {
         int count = 0;
         std::string codes;
         for (int i = 0; i < kMatrices; ++i)
