@@ -119,29 +119,23 @@ $keys key alt+y             # "Exit Window?" Yes
 shot front-end-message 2
 $keys key Return
 
-open_file "$work/diverge.in"
-sleep 1
-front
-$keys key ctrl+r
-sleep 2
-$keys focus orvcalc || echo "screenshots: no engine window (orvcalc built without its window host?)"
-$keys key Return            # the pause prompt
-sleep 1
-$keys key alt+y
-shot front-end-message-diverged 2
-$keys key Return
-
-open_file "$work/nosuch.in"
-sleep 1
-front
-$keys key ctrl+r
-sleep 2
-$keys focus orvcalc || echo "screenshots: no engine window (orvcalc built without its window host?)"
-$keys key Return            # the pause prompt
-sleep 1
-$keys key alt+y
-shot front-end-message-no-data 2
-$keys key Return
+# Runs the job $1, which stops: Enter at the engine's pause prompt, Yes to
+# its question, then the front end's message in the picture $2.
+stopped_run() {
+  open_file "$1"
+  sleep 1
+  front
+  $keys key ctrl+r
+  sleep 2
+  $keys focus orvcalc || echo "screenshots: no engine window (orvcalc built without its window host?)"
+  $keys key Return          # the pause prompt
+  sleep 1
+  $keys key alt+y
+  shot "$2" 2
+  $keys key Return
+}
+stopped_run "$work/diverge.in" front-end-message-diverged
+stopped_run "$work/nosuch.in" front-end-message-no-data
 
 # The long job again, paused, then stopped by closing the engine's window:
 # the report of the run before stays on the screen.
