@@ -76,11 +76,15 @@ std::string factors(bool pca, int count) {
 // The iterated communalities left factor K (from 1) without variance: only
 // KEPT factors carry any.
 [[noreturn]] void empty_factor(int k, int NVAR, int kept) {
-    static const rt::Format message = rt::parse_format(
-        "(T30,'FATAL ERROR: Factor ',I0,' explains no variance: the communalities of these',/,"
-        "T30,I0,' variables leave room for ',I0,' factor',A,' at most.',/,"
+    static const rt::Format head =
+        rt::parse_format("(T30,'FATAL ERROR: Factor ',I0,' explains no variance: the communalities of these')");
+    static const rt::Format none = rt::parse_format("(T30,I0,' variables leave no room for a common factor.',/,/)");
+    static const rt::Format some = rt::parse_format(
+        "(T30,I0,' variables leave room for ',I0,' factor',A,' at most.',/,"
         "T30,'Ask for fewer factors on >MODEL:.',/,/)");
-    FATAL(message, k, NVAR, kept, kept == 1 ? "" : "s");
+    rt::write(LUCON, head, k);
+    if (kept == 0) FATAL(none, NVAR);
+    FATAL(some, NVAR, kept, kept == 1 ? "" : "s");
 }
 
 void eigen_trouble(int code) {
