@@ -118,7 +118,8 @@ std::vector<double> SCRWGT(ScoreMethod method, std::span<double> R, std::span<co
         if (!(h2 < 1.0)) {
             static const rt::Format message = rt::parse_format(
                 "(T30,'FATAL ERROR: The communality of variable ',I4,' is not below 1.0:',/,"
-                "T30,'no Bartlett factor scores',/,/)");
+                "T30,'no Bartlett factor scores',/,"
+                "T30,'Ask for fewer factors on >MODEL:, or choose REG or NOSCORE on >SCORE:.',/,/)");
             FATAL(message, static_cast<int>(j + 1));
         }
         u[j] = 1.0 / (1.0 - h2);

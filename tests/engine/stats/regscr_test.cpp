@@ -342,9 +342,11 @@ TEST_F(ScoreFailure, BartlettCommunalityOfOneOrMoreNamesTheVariable) {
         for (int j = 0; j < c.nvar; ++j) m.r[j + j * c.nvar] = c.blocks.at("H2")[j];
         m.r[6 + 6 * c.nvar] = h2;
         const auto records = fails(ScoreMethod::Bartlett, x, c.nsubj, c.nvar, c.nfac, m.r, c.blocks.at("L"));
-        ASSERT_GE(records.size(), 2u);
-        EXPECT_EQ(records[records.size() - 4], std::string(29, ' ') + "FATAL ERROR: The communality of variable    7 is not below 1.0:");
-        EXPECT_EQ(records[records.size() - 3], std::string(29, ' ') + "no Bartlett factor scores");
+        ASSERT_GE(records.size(), 5u);
+        EXPECT_EQ(records[records.size() - 5], std::string(29, ' ') + "FATAL ERROR: The communality of variable    7 is not below 1.0:");
+        EXPECT_EQ(records[records.size() - 4], std::string(29, ' ') + "no Bartlett factor scores");
+        EXPECT_EQ(records[records.size() - 3],
+                  std::string(29, ' ') + "Ask for fewer factors on >MODEL:, or choose REG or NOSCORE on >SCORE:.");
     }
     EXPECT_EQ(report().find("Standardized regression weights"), std::string::npos);
 }
