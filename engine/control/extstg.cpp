@@ -30,9 +30,11 @@ namespace orv::engine {
 
 namespace {
 
-// With as many factors as variables the communalities reproduce the whole
-// diagonal, and their sum equals NVAR up to rounding: the divergence test
-// then allows this many units in the last place of NVAR.
+// When the factors retain every eigenvalue that is not zero (as many
+// factors as variables, or as many as a singular matrix has dimensions) the
+// communalities reproduce the whole diagonal, and their sum equals NVAR up
+// to rounding: the divergence test then allows this many units in the last
+// place of NVAR.
 constexpr double kFullRankUlps = 8.0;
 
 [[noreturn]] void diverged(int pass) {
@@ -136,7 +138,7 @@ void EXTSTG(JOBSET& job, RUNDATA& run) {
         if (init == "HIR") MAXCOR(R, NVAR);
     }
 
-    const double limit = NFAC == NVAR ? NVAR * (1.0 + kFullRankUlps * DBL_EPSILON) : static_cast<double>(NVAR);
+    const double limit = NVAR * (1.0 + kFullRankUlps * DBL_EPSILON);
 
     std::vector<double> eval(nfac), evec(nvar * nfac), work;
     zeros(work, nvar * nvar, "the eigen routine's copy of R");
