@@ -293,13 +293,20 @@ TEST_F(FailureRun, RotatedSolutionThatIsNotFiniteStopsTheRun) {
     EXPECT_EQ(report.find("NaN"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir_ / "same.fac"));
 
-    // Promax of the same rows: the least-squares fit of the target cannot
-    // invert A'A, a fatal error of the library, and the run stops there.
+    // Promax of the same rows: the factors' loadings are linearly
+    // dependent, so the least-squares fit of the target has no A'A to
+    // invert; the run stops there, saying so before the library is asked.
     std::string promax = get("job.in");
     promax.replace(promax.find("OBLIMIN 0"), 9, "PROMAX 3");
     put("job.in", promax);
     EXPECT_EQ(run("job.in"), 1) << window_;
-    EXPECT_NE(window_.find("\n*** FATAL    ERROR 2 from DLINDS."), std::string::npos) << window_;
+    EXPECT_NE(window_.find(std::string(28, ' ') +
+                           "FATAL ERROR: The factors' loadings are linearly dependent: no Promax target fit\n" +
+                           std::string(28, ' ') +
+                           "Leave out factors that the others determine, or choose another rotation.\n"),
+              std::string::npos)
+        << window_;
+    EXPECT_EQ(window_.find("DLINDS"), std::string::npos) << window_;
     EXPECT_FALSE(finished());
     EXPECT_EQ(get("same.out").find("PROMAX Rotated Factor Loadings"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir_ / "same.fac"));

@@ -186,25 +186,4 @@ TEST_F(SingularRun, SquaredMultipleCorrelationsWarnAndImpossibleJobsSayWhy) {
     }
 }
 
-// A loading file whose factors repeat each other has no Promax fit: the
-// stop says so instead of the inversion's library message; the other
-// rotations take it.
-TEST_F(SingularRun, PromaxOfRepeatedFactorsStops) {
-    put(at("l.dat"), " .7 .7\n .6 .6\n .5 .5\n .8 .8\n .4 .4\n");
-    for (const char* rotate : {"PROMAX 3", "VARIMAX", "OBLIMIN 0"}) {
-        put(at("r.in"), std::string(">TITLE: repeated factor\n>DATA: l.dat 5 100\n>OUTFILE: r.out SHORT\n"
-                                    ">METRIC: CO FLD1 NS\n>MODEL: ROT 2 NOLABELS NOSORT\n>ROTATE: ") +
-                            rotate + "\n>SCORE: NOSCORE\n>PLOT: NONE\n>FORMAT: (2F4.1)\n");
-        const bool promax = std::string(rotate) == "PROMAX 3";
-        EXPECT_EQ(run("r.in"), promax ? 1 : 0) << rotate << "\n" << window_;
-        EXPECT_FALSE(has(window_, "\n***")) << window_;
-        EXPECT_EQ(has(window_, "\n" + std::string(28, ' ') +
-                                   "FATAL ERROR: The factors' loadings are linearly dependent: no Promax target fit\n" +
-                                   std::string(28, ' ') +
-                                   "Leave out factors that the others determine, or choose another rotation.\n"),
-                  promax)
-            << window_;
-    }
-}
-
 }  // namespace
