@@ -62,13 +62,10 @@ void invert_or_stop(std::span<const double> A, int N, std::span<double> AINV, st
 // variable, a sum of others, ipsatized scores, fewer subjects than
 // variables) does not have, whether or not rounding lets an inversion pass.
 [[noreturn]] void singular_for_regression(const Dependencies& dep, int NVAR) {
-    static const rt::Format head = rt::parse_format(
-        "(T30,'FATAL ERROR: The correlation matrix cannot be inverted: no regression factor scores',/,"
-        "T30,'It is singular: linear dependencies among the variables:',I5)");
     static const rt::Format advice = rt::parse_format(
         "(T30,'Leave out variables that the others determine, or choose BART or NOSCORE on >SCORE:.',/,/)");
-    rt::write(LUCON, head, dep.count);
-    write_involved(LUCON, 30, dep, NVAR);
+    rt::write(LUCON, "(T30,'FATAL ERROR: The correlation matrix cannot be inverted: no regression factor scores')");
+    write_dependencies(LUCON, 30, dep, NVAR);
     FATAL(advice);
 }
 

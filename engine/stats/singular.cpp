@@ -56,9 +56,10 @@ Dependencies SNGDEP(std::span<const double> A, int N, int at_least) {
     return dep;
 }
 
-void write_involved(int unit, int column, const Dependencies& dep, int NVAR) {
-    if (dep.variables.empty()) return;
+void write_dependencies(int unit, int column, const Dependencies& dep, int NVAR) {
     const std::string tab = "T" + std::to_string(column);
+    rt::write(unit, "(" + tab + ",'Linear dependencies among the variables:',I5)", dep.count);
+    if (dep.variables.empty()) return;
     if (static_cast<int>(dep.variables.size()) == NVAR) {
         rt::write(unit, "(" + tab + ",'All ',I0,' variables are involved.')", NVAR);
         return;
@@ -71,13 +72,11 @@ void write_involved(int unit, int column, const Dependencies& dep, int NVAR) {
 }
 
 void SNGWRN(const Dependencies& dep, int NVAR, double ridge, int LU) {
-    static const rt::Format head = rt::parse_format(
-        "(/,10X,'****WARNING !!! THE CORRELATION MATRIX IS SINGULAR ****',/,"
-        "10X,'Linear dependencies among the variables:',I5)");
+    static const rt::Format head = rt::parse_format("(/,10X,'****WARNING !!! THE CORRELATION MATRIX IS SINGULAR ****')");
     static const rt::Format tail = rt::parse_format(
         "(10X,'Squared multiple correlations taken with',1PE10.3,' added to the diagonal')");
-    rt::write(LU, head, dep.count);
-    write_involved(LU, 11, dep, NVAR);
+    rt::write(LU, head);
+    write_dependencies(LU, 11, dep, NVAR);
     rt::write(LU, tail, ridge);
 }
 

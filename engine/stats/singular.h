@@ -41,11 +41,12 @@ struct Dependencies {
 // it gets that count and no variable named.
 Dependencies SNGDEP(std::span<const double> A, int N, int at_least = 0);
 
-// The records that name the variables of DEP: "Variables involved:" and
-// the numbers, twelve a line, the first line from column COLUMN and the
+// The records that give the dependencies of DEP from column COLUMN: their
+// number, then "Variables involved:" and the numbers, twelve a line, the
 // rest under the first number; "All N variables are involved." when every
-// one of the NVAR variables takes part, nothing when none could be told.
-void write_involved(int unit, int column, const Dependencies& dep, int NVAR);
+// one of the NVAR variables takes part; no such line when none could be
+// told.
+void write_dependencies(int unit, int column, const Dependencies& dep, int NVAR);
 
 // The report's warning for squared multiple correlations of a singular
 // matrix: the number of dependencies, the variables and the RIDGE added to

@@ -150,7 +150,7 @@ TEST_F(FailureRun, ScoresOfASingularCorrelationMatrixFailTheRun) {
     EXPECT_EQ(run("job.in"), 1) << window_;
     const std::string indent(28, ' ');
     EXPECT_NE(window_.find(indent + "FATAL ERROR: The correlation matrix cannot be inverted: no regression factor scores\n" +
-                           indent + "It is singular: linear dependencies among the variables:    1\n" + indent +
+                           indent + "Linear dependencies among the variables:    1\n" + indent +
                            "Variables involved:    2    3\n"),
               std::string::npos)
         << window_;

@@ -167,7 +167,7 @@ TEST_F(SingularRun, SquaredMultipleCorrelationsWarnAndImpossibleJobsSayWhy) {
                     }
             }
             if (c.stop_names) {
-                EXPECT_TRUE(has(window_, "\n" + indent + "It is singular: linear dependencies among the variables:" +
+                EXPECT_TRUE(has(window_, "\n" + indent + "Linear dependencies among the variables:" +
                                              dependencies + "\n" + indent + named + "\n"))
                     << window_;
             }

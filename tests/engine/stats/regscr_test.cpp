@@ -315,7 +315,7 @@ TEST_F(ScoreFailure, SingularCorrelationMatrixStopsBeforeTheWeights) {
     const auto records = fails(ScoreMethod::Regression, x, c.nsubj, c.nvar, c.nfac, m.r, c.blocks.at("L"));
     EXPECT_FALSE(has(records, "from DLINDS")) << records.size();
     EXPECT_TRUE(has(records, "FATAL ERROR: The correlation matrix cannot be inverted: no regression factor scores"));
-    EXPECT_TRUE(has(records, "It is singular: linear dependencies among the variables:    1"));
+    EXPECT_TRUE(has(records, "Linear dependencies among the variables:    1"));
     const std::string involved = std::string(29, ' ') + "Variables involved:    1    2    3    4";
     EXPECT_NE(std::find(records.begin(), records.end(), involved), records.end());
     EXPECT_EQ(report().find("Standardized regression weights"), std::string::npos);
