@@ -36,8 +36,17 @@ Dependencies SNGDEP(std::span<const double> A, int N, int at_least) {
     Dependencies dep;
     if (N < 1) return dep;
     const auto n = static_cast<std::size_t>(N);
-    std::vector<double> v(A.begin(), A.begin() + static_cast<std::ptrdiff_t>(n * n)), w(n), work(3 * n);
+    const auto copy = [&] { return std::vector<double>(A.begin(), A.begin() + static_cast<std::ptrdiff_t>(n * n)); };
+    std::vector<double> v = copy(), w(n), work(3 * n);
     int ifail = 1;
+    // The eigenvalues alone tell a matrix that is not singular, at a
+    // fraction of the cost of the eigenvectors.
+    if (at_least <= 0) {
+        num1::F02FAF("N", "U", N, v, N, w, work, static_cast<int>(work.size()), ifail);
+        if (ifail == 0 && w[0] > singular_floor(w)) return dep;
+        v = copy();
+        ifail = 1;
+    }
     num1::F02FAF("V", "U", N, v, N, w, work, static_cast<int>(work.size()), ifail);
     if (ifail != 0) {
         dep.count = at_least;
