@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "engine/stats/item_bits.h"
 #include "engine/stats/mvntrp.h"
 #include "numlib/routines2/dnordf.h"
 
@@ -50,22 +51,12 @@ PackedItems pack_items(std::span<const double> X, int NSUBJ, int NVAR) {
     const auto nvar = static_cast<std::size_t>(NVAR);
     PackedItems items;
     items.nsubj = NSUBJ;
-    items.words = (nsubj + 63) / 64;
+    items.words = words_for(nsubj);
     items.bits.assign(items.words * nvar, 0);
     items.ones.assign(nvar, 0);
     items.tau.assign(nvar, 0.0);
     for (std::size_t v = 0; v < nvar; ++v) {
-        const double* column = X.data() + v * nsubj;
-        std::uint64_t* bits = &items.bits[v * items.words];
-        std::int64_t ones = 0;
-        for (std::size_t w = 0; w < items.words; ++w) {
-            const std::size_t first = w * 64;
-            const std::size_t n = std::min<std::size_t>(64, nsubj - first);
-            std::uint64_t word = 0;
-            for (std::size_t b = 0; b < n; ++b) word |= static_cast<std::uint64_t>(column[first + b] == 1.0) << b;
-            bits[w] = word;
-            ones += std::popcount(word);
-        }
+        const std::int64_t ones = pack_column(X.data() + v * nsubj, nsubj, 1.0, &items.bits[v * items.words]);
         items.ones[v] = ones;
         items.tau[v] = num2::DNORIN(static_cast<double>(ones) / static_cast<double>(NSUBJ));
     }
