@@ -368,51 +368,40 @@ std::optional<bool> correctable(const __int128 c[4], const Guessing& g) {
 // decided on exact counts throughout, so that rounding in the proportions
 // cannot hide or make one.
 Cells table_cells(const Table& t, const Guessing& g) {
-    const std::int64_t nsubj_count = t.n();
-    const double nsubj = static_cast<double>(nsubj_count);
+    const std::int64_t count = t.n();
+    const double nsubj = static_cast<double>(count);
     const __int128 size = t.association() < 0 ? -t.association() : t.association();
-    const double shift = size >= nsubj_count ? 0.5 : static_cast<double>(size) / (2.0 * nsubj);
+    const double shift = size >= count ? 0.5 : static_cast<double>(size) / (2.0 * nsubj);
     const double half = shift / nsubj;
-    const double praw_i = static_cast<double>(t.keyed_i()) / nsubj;
-    const double praw_j = static_cast<double>(t.keyed_j()) / nsubj;
-    // The same counts times 2n, as integers.
-    const __int128 twice = 2 * static_cast<__int128>(nsubj_count);
-    const __int128 moved = size >= nsubj_count ? nsubj_count : size;
+    // The cells as exact counts times 2n (the shift is a multiple of 1/2n).
+    const __int128 twice = 2 * static_cast<__int128>(count);
+    const __int128 moved = size >= count ? count : size;
     __int128 k11 = t.both == 0 ? moved : twice * t.both;
     __int128 k10 = twice * t.keyed_i() - k11;
     __int128 k01 = twice * t.keyed_j() - k11;
-
-    double c11 = t.both == 0 ? shift : static_cast<double>(t.both);
-    double c10 = static_cast<double>(t.keyed_i()) - c11;
-    double c01 = static_cast<double>(t.keyed_j()) - c11;
     Cells out;
     double& p11 = out.p11;
     double& p10 = out.p10;
     double& p01 = out.p01;
     double& p00 = out.p00;
-    p11 = c11 / nsubj;
-    p01 = praw_j - p11;
-    p10 = praw_i - p11;
+    p11 = (t.both == 0 ? shift : static_cast<double>(t.both)) / nsubj;
+    p01 = static_cast<double>(t.keyed_j()) / nsubj - p11;
+    p10 = static_cast<double>(t.keyed_i()) / nsubj - p11;
     // An empty off-diagonal cell is given the shift; (1,1) gives it up and
     // the other off-diagonal cell gains it.
-    auto fill_empty = [&](double& p_empty, double& c_empty, double& p_other, double& c_other, __int128& k_empty,
-                          __int128& k_other) {
+    auto fill_empty = [&](double& p_empty, double& p_other, __int128& k_empty, __int128& k_other) {
         p_empty = half;
         p11 = p11 - half;
         p_other = p_other + half;
-        c_empty = shift;
-        c11 -= shift;
-        c_other += shift;
         k_empty = moved;
         k11 -= moved;
         k_other += moved;
     };
-    if (c10 == 0.0) fill_empty(p10, c10, p01, c01, k10, k01);
-    if (c01 == 0.0) fill_empty(p01, c01, p10, c10, k01, k10);
+    if (k10 == 0) fill_empty(p10, p01, k10, k01);
+    if (k01 == 0) fill_empty(p01, p10, k01, k10);
     p00 = 1.0 - p11 - p10 - p01;
-    const double c00 = nsubj - c11 - c10 - c01;
-    __int128 k00 = twice * nsubj_count - k11 - k10 - k01;
-    if (c00 <= 0.0) {
+    __int128 k00 = twice * count - k11 - k10 - k01;
+    if (k00 <= 0) {
         p00 = half;
         p01 = p01 - half;
         p10 = p10 - half;
