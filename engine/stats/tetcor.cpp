@@ -430,11 +430,9 @@ Cells table_cells(const Table& t, const Guessing& g) {
     return out;
 }
 
-// Start value and Newton iterations of a pair whose cells and thresholds
-// are known.
-void solve(const Cells& cells, const Thresholds& t, const double* previous, PairWork& out) {
-    const Cells& c = cells;
-    double alpha = (c.p11 * c.p00) / (c.p01 * c.p10);
+// The cells, thresholds and start value of a pair.
+void start(const Cells& cells, const Thresholds& t, PairWork& out) {
+    double alpha = (cells.p11 * cells.p00) / (cells.p01 * cells.p10);
     // A table with an empty cell is left only by an item keyed by all,
     // which stops the run; its 0/0 is held at the floor meanwhile.
     if (!(alpha >= kOddsFloor)) alpha = kOddsFloor;
@@ -442,7 +440,6 @@ void solve(const Cells& cells, const Thresholds& t, const double* previous, Pair
     out.r0 = start_value(alpha, t.start_i, t.start_j);
     out.ti = t.ti;
     out.tj = t.tj;
-    newton(out.ti, out.tj, c.p11, out.r0, previous, 1, out);
 }
 
 // The thresholds of a table's margins, silently; false where a margin has
@@ -466,20 +463,27 @@ bool thresholds_of(const Table& t, const Guessing& g, bool uncorrected, Threshol
 
 double bound_of_neighbours(const Table& t, const Guessing& g);
 
+// R of a table of the association SIGN, raised to BOUND (lowered, for a
+// negative association) where the bound of its neighbours asks it (NaN:
+// no bound).
+double within(int sign, double r, double bound) {
+    if (sign > 0 && bound > r) return bound;
+    if (sign < 0 && bound < r) return bound;
+    return r;
+}
+
 // The correlation that a job of the two items of table T alone gives
 // them (NaN where the iterations do not settle, or fail).
 double table_value(const Table& t, const Guessing& g) {
-    PairWork work;
-    work.cells = table_cells(t, g);
+    const Cells cells = table_cells(t, g);
     Thresholds thresholds;
-    if (!thresholds_of(t, g, work.cells.uncorrected, thresholds)) return std::numeric_limits<double>::quiet_NaN();
-    const double first = 0.0;
-    solve(work.cells, thresholds, &first, work);
+    if (!thresholds_of(t, g, cells.uncorrected, thresholds)) return std::numeric_limits<double>::quiet_NaN();
+    PairWork work;
+    const double first = 0.0;  // the r remembered before the first pair
+    start(cells, thresholds, work);
+    newton(work.ti, work.tj, work.cells.p11, work.r0, &first, 1, work);
     if (work.run.failed || work.run.fallback) return std::numeric_limits<double>::quiet_NaN();
-    double r = signed_as(t.sign(), work.run.r);
-    const double bound = bound_of_neighbours(t, g);
-    if (t.sign() > 0 && bound > r) r = bound;
-    if (t.sign() < 0 && bound < r) r = bound;
+    double r = within(t.sign(), signed_as(t.sign(), work.run.r), bound_of_neighbours(t, g));
     clamp_correlation(r);  // as the standard error's density clamps it
     return r;
 }
@@ -660,13 +664,9 @@ void pair_work(const Items& items, int i, int j, PairWork& out) {
     const Margins& margins = cells.uncorrected ? items.raw : items.used;
     const std::size_t vi = static_cast<std::size_t>(i - 1), vj = static_cast<std::size_t>(j - 1);
     const Thresholds thresholds{margins.tstart[vi], margins.tstart[vj], margins.t[vi], margins.t[vj]};
-    if (items.tfail[vi] || items.tfail[vj]) {  // the run stops at this pair
-        out.cells = cells;
-        out.ti = thresholds.ti;
-        out.tj = thresholds.tj;
-        return;
-    }
-    solve(cells, thresholds, nullptr, out);
+    start(cells, thresholds, out);
+    if (items.tfail[vi] || items.tfail[vj]) return;  // the run stops at this pair
+    newton(out.ti, out.tj, cells.p11, out.r0, nullptr, 1, out);
     if (table.has_empty_cell()) out.bound = bound_of_neighbours(table, guessing);
 }
 
@@ -712,10 +712,8 @@ void settle_pairs(std::span<const double> X, int NSUBJ, std::span<double> R, int
         }
         remembered = chosen.remembered;
         if (pair.cells.uncorrected) rt::write(LUOUT, not_corrected, j, i);
-        double r = signed_as(pair.sign, chosen.fallback ? fallback(X, NSUBJ, i, j, LUOUT) : chosen.r);
-        if (pair.sign > 0 && pair.bound > r) r = pair.bound;
-        if (pair.sign < 0 && pair.bound < r) r = pair.bound;
-        R[vi + vj * nvar] = r;
+        const double r = signed_as(pair.sign, chosen.fallback ? fallback(X, NSUBJ, i, j, LUOUT) : chosen.r);
+        R[vi + vj * nvar] = within(pair.sign, r, pair.bound);
     }
 }
 
