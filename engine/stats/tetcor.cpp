@@ -36,10 +36,6 @@ double density(double x, double y, double rho, double two_pi) {
     return std::exp(-(x * x + y * y - 2.0 * rho * x * y) / (2.0 * s)) / (two_pi * std::sqrt(s));
 }
 
-}  // namespace
-
-namespace {
-
 // A correlation at or beyond +-1 becomes +-0.99 (the single-precision value).
 void clamp_correlation(double& rho) {
     const double limit = static_cast<double>(0.99f);
@@ -493,7 +489,7 @@ double table_value(const Table& t, const Guessing& g) {
 // less concordant, nor rise above that of one subject more concordant:
 // a table with an empty discordant cell (a positive association) is
 // bounded below by the tables that fill that cell with a subject from a
-// concordant cell, and one with an empty concordant cell from below by
+// concordant cell, and one with an empty concordant cell from above by
 // those that fill it from a discordant cell.  Neighbours of the other sign
 // are on the other side of 0 and bound nothing.  Returns the bound (NaN:
 // none); each step fills a cell, so the recursion ends within two.

@@ -16,19 +16,22 @@ namespace orv::engine {
 // so that the margins stay (half the association where half an observation
 // would take more than that), and the r of a table with an empty cell is
 // never lower (higher, for a negative association) than that of a table
-// one subject less (more) concordant that fills the cell.  With CFLAG 1 the cells and proportions are corrected for
-// guessing with the c parameters CPARM; a pair whose correction would empty
-// a cell keeps its uncorrected table and r, with a line on .frq and one on
-// LUOUT (the report).  Start values from an approximation of the odds
-// ratio, then Newton steps on the bivariate normal probability; where that
-// probability or the cell "both keyed" is below 0.01 the root is found to
-// full precision instead.  A step that would leave (-1, 1) is replaced by
-// a bisection of the bracket seen.  r never has the opposite sign of the
-// association as counted; a table without association has r = 0.  A pair
-// that does not settle in 999 steps takes its polychoric value (POLCOR,
-// boundary warning on LUOUT).  A standard error that cannot be computed (a
-// density of 0 in single precision) reads "cannot be computed" on .frq and
-// fills its .ser field with asterisks.
+// one subject less (more) concordant that fills the cell.  With CFLAG 1
+// the cells and proportions are corrected for guessing with the c
+// parameters CPARM; a pair whose correction would empty a cell (decided on
+// the exact counts and the parameters as written) keeps its uncorrected
+// table and r, with a line on .frq and one on LUOUT (the report).  Start
+// values from an approximation of the odds ratio, then Newton steps on the
+// bivariate normal probability; where that probability or the cell "both
+// keyed" is below 0.01 the root is solved for in double precision
+// instead.  A step that would leave (-1, 1) is replaced by a bisection of
+// the bracket seen.  r never has the opposite sign of the association as
+// counted; a table without association has r = 0.  A pair that does not
+// settle in 999 steps takes its polychoric value (POLCOR, boundary warning
+// on LUOUT).  A standard error that cannot be computed (a density of 0 in
+// single precision) reads "cannot be computed" on .frq and fills its .ser
+// field with asterisks; any other number too wide for its field is written
+// with fewer decimals.
 //
 // The side files are named after the job (JOBDIR, JOBBAS) and written on
 // every call: .frq (unit 23) and .ser (unit 24) are closed on return, .dff
