@@ -525,8 +525,9 @@ TEST_F(TetcorTest, StepsThatLeaveTheIntervalEndAtTheRoot) {
 
 // Rare items (cells "both keyed" below 1 % of the sample, n up to 100,000)
 // and tables whose empty cell is on the side of their association: r is the
-// two-step root of the corrected table (reference in 40 digits) and keeps
-// the sign of the association as counted.
+// two-step root of the corrected table (reference in 40 digits), to the
+// precision the README states, and keeps the sign of the association as
+// counted.
 TEST_F(TetcorTest, RareItemsAndEmptyCellsReachTheTwoStepRoot) {
     std::ifstream in(kGolden + "rare_reference.txt");
     int tables = 0, rare = 0, empty = 0;
@@ -538,7 +539,9 @@ TEST_F(TetcorTest, RareItemsAndEmptyCellsReachTheTwoStepRoot) {
         SCOPED_TRACE(line);
         const Outcome out = run(two_items(n00, n01, n10, n11), 2);
         const double r = out.at(2, 1, 2);
-        EXPECT_NEAR(r, rho, 2e-3);
+        // Rare items reach the root to the accuracy of the bivariate normal
+        // probability over its slope; the others to the Newton steps' tests.
+        EXPECT_NEAR(r, rho, n11 < 0.01 * (n00 + n01 + n10 + n11) ? 1e-6 : 5e-4);
         EXPECT_NEAR(blocks(out.frq).at(0).rtet, rho, 2e-3);
         const double association = double(n11) * n00 - double(n10) * n01;
         EXPECT_GT(r * association, 0.0);
