@@ -294,8 +294,8 @@ struct Guessing {
 
 // A number written in decimal as NUMERATOR / DENOMINATOR: the shortest
 // decimal that reads back as the double (0.1 for the double nearest 0.1),
-// which is the parameter as the user wrote it.  False when it does not fit
-// in 64 bits.
+// which is the parameter as the user wrote it.  False for a decimal
+// exponent beyond 18 either way.
 bool as_decimal(double value, __int128& numerator, __int128& denominator) {
     char text[40];
     const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
@@ -342,16 +342,16 @@ std::optional<bool> correctable(const __int128 c[4], const Guessing& g) {
     __int128 mi, di, mj, dj;
     if (!as_decimal(g.ci, mi, di) || !as_decimal(g.cj, mj, dj)) return std::nullopt;
     const __int128 c11 = c[0], c10 = c[1], c01 = c[2], c00 = c[3];
-    // Times (1 - ci)(1 - cj): p10' = (1 - ci) p10 - ci p00 over (1 - cj)...
+    // Times (1 - ci)(1 - cj): p10' = (1 - ci) p10 - ci p00, ...
     const int s10 = sign_of_sum({{di - mi, c10}, {-mi, c00}});
     const int s01 = sign_of_sum({{dj - mj, c01}, {-mj, c00}});
     // ... and p11' = qi qj p11 - cj qi p10 - ci qj p01 + ci cj p00.
     const int s11 = sign_of_sum(
         {{di - mi, dj - mj, c11}, {-mj, di - mi, c10}, {-mi, dj - mj, c01}, {mi, mj, c00}});
     if (s10 == 2 || s01 == 2 || s11 == 2) return std::nullopt;
-    // 1 - c > 0 for every parameter that has thresholds.
-    const int qi = (di - mi > 0) - (di - mi < 0), qj = (dj - mj > 0) - (dj - mj < 0);
-    return s10 * qi > 0 && s01 * qj > 0 && s11 * qi * qj > 0;
+    // Each corrected cell is its sum over (1 - ci)(1 - cj).
+    const int q = ((di - mi > 0) - (di - mi < 0)) * ((dj - mj > 0) - (dj - mj < 0));
+    return s10 * q > 0 && s01 * q > 0 && s11 * q > 0;
 }
 
 // The proportions of a pair's table after its corrections.  An empty cell
