@@ -32,9 +32,9 @@ struct Dependencies {
 // The dependencies of the symmetric N x N matrix A (leading dimension N,
 // not changed): the eigenvectors of its eigenvalues at or below the floor
 // span them; a variable takes part when its squared weights in them add up
-// to 1e-6 or more (a repeated variable has 0.5, each of k variables beside
-// their sum about 1/k of the sum's variance, one that takes no part only
-// rounding).  COUNT is 0 when A is not singular.  A caller that has found
+// to 1e-6 or more (each copy of a repeated variable has 0.5, each part of a
+// sum its share of the whole, a variable that takes no part only rounding,
+// some 1e-20).  COUNT is 0 when A is not singular.  A caller that has found
 // AT_LEAST eigenvalues at or below the floor gets at least that many
 // dependencies, the eigenvectors of the smallest eigenvalues, whatever the
 // rounding of this decomposition; when the eigenvectors cannot be computed
