@@ -437,16 +437,16 @@ RawTally RDRAW(const std::string& DATFMT, int NSUBJ, int NVAR, DataArray& SUBJID
     } catch (const NonFiniteItem& bad) {
         stop_not_finite(rt::unit_file_name(LUDAT), bad.record, bad.value);
     } catch (const ShortFile& end) {
-        // A file read with a format that does not fit it ends early: most
-        // often the format takes a subject number the file lacks, or more
-        // fields than a line holds, so that a subject runs over lines.
-        const std::string per = std::to_string(end.per) + (end.per == 1 ? " record" : " records");
-        stop_file_ends(rt::unit_file_name(LUDAT), end.records,
-                       std::to_string(end.subjects) + " of the " + std::to_string(NSUBJ) +
-                           " subjects declared on >DATA:",
-                       "Likely cause: >FORMAT: reads each subject from " + per + " (a subject number first, then " +
-                           std::to_string(NVAR) + " values); check the file's subject-number column and the "
-                           "format's first field");
+        const std::string held =
+            std::to_string(end.subjects) + " of the " + std::to_string(NSUBJ) + " subjects declared on >DATA:";
+        if (end.per < 2) stop_file_ends(rt::unit_file_name(LUDAT), end.records, held);
+        // A subject over several records: most often the format takes a
+        // subject number the file lacks, or more fields than a line holds,
+        // so that every subject runs on into the next line.
+        stop_file_ends(rt::unit_file_name(LUDAT), end.records, held,
+                       "Likely cause: >FORMAT: reads each subject from " + std::to_string(end.per) +
+                           " records (a subject number first, then " + std::to_string(NVAR) +
+                           " values); check the file's subject-number column and the format's first field");
     }
 }
 

@@ -25,12 +25,13 @@ struct RawTally {
 // or a field that cannot be converted ends the run through the run-time,
 // whose message names the line of the file and the subject; the end of the
 // file before the last subject stops it with a message naming the file,
-// the records read, the whole subjects among them and NSUBJ, and on the
-// line after its likely cause; a value or an identifier that is not a
-// finite number (NaN, an infinity) stops it with a message naming the file,
-// its record and the value.  When several subjects fail, the error is the
-// first failing subject's.  Returns the blank fields of each variable; the
-// unit stands after the subjects' records.
+// the records read, the whole subjects among them and NSUBJ, and, where a
+// subject takes several records, on the line after its likely cause; a
+// value or an identifier that is not a finite number (NaN, an infinity)
+// stops it with a message naming the file, its record and the value.  When
+// several subjects fail, the error is the first failing subject's.
+// Returns the blank fields of each variable; the unit stands after the
+// subjects' records.
 // THREADS: the threads that convert the subjects (0: one per core, or one
 // for a small file; 1: subject by subject); the results, the records read,
 // the tally and the errors are the same for every count.
