@@ -22,7 +22,7 @@ void blank_fields(const JOBSET& job, const RUNDATA& run, std::vector<std::string
     const long long total = std::accumulate(blanks.begin(), blanks.end(), 0LL);
     if (total == 0) return;
     notes.push_back("WARNING: " + count_of(total, "blank field", "blank fields") +
-                    " of the data file read as 0 (no value is taken as missing):");
+                    " of the data file read as 0 (no missing-value code):");
     const bool labels = is_word(job.LABOPT, "LABELS");
     const bool ordered = job.METRIC == "OR";
     const auto nsubj = static_cast<std::size_t>(job.NSUBJ);
@@ -34,8 +34,8 @@ void blank_fields(const JOBSET& job, const RUNDATA& run, std::vector<std::string
         if (ordered) {
             long long zeros = 0;
             for (std::size_t i = 0; i < nsubj; ++i) zeros += run.X[i + v * nsubj] == 0.0;
-            line += zeros == blanks[v] ? ", which made category 0 of this ordered item"
-                                       : ", which joined category 0 of this ordered item";
+            line += zeros == blanks[v] ? ", which made category 0 (ordered item)"
+                                       : ", which joined category 0 (ordered item)";
         }
         notes.push_back(line);
     }
@@ -58,12 +58,15 @@ void more_subjects(const JOBSET& job, const RUNDATA& run, std::vector<std::strin
 
 std::vector<std::string> input_notes(const JOBSET& job, const RUNDATA& run) {
     std::vector<std::string> notes;
-    if (never_smoothed(job))
-        notes.push_back("NOTE: Smoothing (SM on >METRIC:) was asked for and not done: Pearson correlations of raw data "
-                        "are never smoothed");
+    if (never_smoothed(job)) {
+        notes.push_back("NOTE: Smoothing (SM on >METRIC:) was asked for and not done:");
+        notes.push_back("  Pearson correlations of raw data are never smoothed");
+    }
     // A correlation matrix read as input is smoothed in memory only.
-    if (job.SMOOPT == "SM" && job.METRIC == "CO" && is_word(job.DATTYP, "COR") && CODSEL(job, "SMO"))
-        notes.push_back("NOTE: SMO on >OUTPUT: writes no .smo file for a correlation matrix read as input (metric CO)");
+    if (job.SMOOPT == "SM" && job.METRIC == "CO" && is_word(job.DATTYP, "COR") && CODSEL(job, "SMO")) {
+        notes.push_back("NOTE: SMO on >OUTPUT: writes no .smo file for a correlation matrix");
+        notes.push_back("  read as input (metric CO)");
+    }
     blank_fields(job, run, notes);
     more_subjects(job, run, notes);
     return notes;

@@ -79,9 +79,9 @@ TEST_F(ReportNotes, BlankFieldsAndSubjectsBeyondTheDeclaredAreWarned) {
     put(at("job.in"), job_text("data.dat", 12, "OR RAW NS", "(F2.0,3F2.0)"));
     EXPECT_EQ(run("job.in"), 0) << window_;
     EXPECT_TRUE(has("Correlations are polychorics\n"
-                    "WARNING: 3 blank fields of the data file read as 0 (no value is taken as missing):\n"
-                    "  Variable 2: 2 blank fields, which made category 0 of this ordered item\n"
-                    "  Variable 3: 1 blank field, which joined category 0 of this ordered item\n"
+                    "WARNING: 3 blank fields of the data file read as 0 (no missing-value code):\n"
+                    "  Variable 2: 2 blank fields, which made category 0 (ordered item)\n"
+                    "  Variable 3: 1 blank field, which joined category 0 (ordered item)\n"
                     "WARNING: The data file holds 13 subjects, more than the 12 declared on >DATA:;\n"
                     "  only the first 12 subjects were read\n\n",
                     report()))
@@ -102,10 +102,10 @@ TEST_F(ReportNotes, BlankFieldsAndSubjectsBeyondTheDeclaredAreWarned) {
 TEST_F(ReportNotes, SmoothingSaysWhatWasDone) {
     const std::string output = ">TECHNICAL: 0.0001 200 0.0001 200 T 0.2 ONE 130 T\n>OUTPUT: 1 SMO\n";
     const std::string not_smoothed = "The correlation matrix is: Unsmoothed\n";
-    const std::string note_raw = "NOTE: Smoothing (SM on >METRIC:) was asked for and not done: Pearson correlations "
-                                 "of raw data are never smoothed\n";
-    const std::string note_smo = "NOTE: SMO on >OUTPUT: writes no .smo file for a correlation matrix read as input "
-                                 "(metric CO)\n";
+    const std::string note_raw = "NOTE: Smoothing (SM on >METRIC:) was asked for and not done:\n"
+                                 "  Pearson correlations of raw data are never smoothed\n";
+    const std::string note_smo = "NOTE: SMO on >OUTPUT: writes no .smo file for a correlation matrix\n"
+                                 "  read as input (metric CO)\n";
     put(at("data.dat"), kOrdered);
     put(at("m.cor"), kCorrelations);
     const struct {
