@@ -375,7 +375,6 @@ void TETCOR(std::span<const double> X, int NSUBJ, int NVAR, std::span<double> R,
             int THREADS) {
     static const rt::Format frq_head =
         rt::parse_format("(//'         Bias Corrected Cell Frequencies and Correlations'//)");
-    static const rt::Format no_variance = rt::parse_format("(T30,A21,I4,A16,///)");
     static const rt::Format dff_record = rt::parse_format("(999(I4,2X,F6.4))");
     static const rt::Format progress =
         rt::parse_format("(\"+\",T30,\"Computing tetrachoric correlation for varables \",I3,1X,I3)");
@@ -442,10 +441,7 @@ void TETCOR(std::span<const double> X, int NSUBJ, int NVAR, std::span<double> R,
     items.praw.resize(nvar);
     for (std::size_t v = 0; v < nvar; ++v) {
         items.praw[v] = static_cast<double>(items.keyed[v]) / static_cast<double>(NSUBJ);
-        if (items.praw[v] == 0.0) {
-            rt::write(LUCON, no_variance, "FATAL ERROR: VARIABLE", static_cast<int>(v + 1), " HAS NO VARIANCE");
-            throw rt::Stop{"", 1};
-        }
+        if (items.praw[v] == 0.0) stop_no_variance(static_cast<int>(v + 1));
     }
 
     // 4. The .dff file: the raw proportions.
