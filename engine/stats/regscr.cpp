@@ -189,7 +189,7 @@ ScoreBlocks FSCORE(ScoreMethod method, std::span<const double> X, std::span<cons
 
     // S = Z W over blocks of subjects on all threads; no copy of the data.
     const std::size_t blocks = (nsubj + kBlock - 1) / kBlock;
-    proc::WorkerPool pool(proc::policy::score_blocks(THREADS, blocks) - 1);
+    proc::Team pool(proc::policy::score_blocks(THREADS, blocks));
     proc::parallel_for(pool, blocks, [&](std::size_t b) {
         SCRRAW(X, XBAR, XSD, out.W, NSUBJ, NVAR, NFAC, b * kBlock, std::min(nsubj, (b + 1) * kBlock), S);
     });

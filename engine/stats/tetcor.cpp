@@ -396,7 +396,7 @@ void TETCOR(std::span<const double> X, int NSUBJ, int NVAR, std::span<double> R,
 
     const std::size_t nsubj = static_cast<std::size_t>(std::max(NSUBJ, 0));
     const std::size_t nvar = static_cast<std::size_t>(std::max(NVAR, 0));
-    proc::WorkerPool pool(proc::policy::pairs(THREADS, nvar) - 1);
+    proc::Team pool(proc::policy::pairs(THREADS, nvar));
     auto x = [&](std::size_t s, std::size_t v) { return X[s + v * nsubj]; };
     auto rr = [&](int i, int j) -> double& {
         return R[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * nvar];
