@@ -206,13 +206,13 @@ bool rises_to_bound(int nj, int ni, const double* tj, const double* ti, const in
     const double ll = loglik(nj, ni, tj, ti, count, p.data(), nj, bound, edges, grid);
     const std::size_t rows = static_cast<std::size_t>(nj) + 1;
     grid.resize(rows * (static_cast<std::size_t>(ni) + 1));
+    auto at = [&](int a, int b) -> double& { return grid[static_cast<std::size_t>(a) + rows * static_cast<std::size_t>(b)]; };
     for (int b = 0; b <= ni; ++b)
-        for (int a = 0; a <= nj; ++a) grid[static_cast<std::size_t>(a) + rows * static_cast<std::size_t>(b)] = corner_density(tj[a], ti[b], bound);
-    auto at = [&](int a, int b) { return grid[static_cast<std::size_t>(a) + rows * static_cast<std::size_t>(b)]; };
+        for (int a = 0; a <= nj; ++a) at(a, b) = corner_density(tj[a], ti[b], bound);
     double slope = 0.0, noise = 0.0;
     for (int a = 1; a <= nj; ++a) {
         for (int b = 1; b <= ni; ++b) {
-            const std::size_t k = static_cast<std::size_t>(a - 1) + static_cast<std::size_t>(nj) * static_cast<std::size_t>(b - 1);
+            const std::size_t k = static_cast<std::size_t>(a - 1 + nj * (b - 1));
             if (count[k] == 0) continue;
             if (!(p[k] > 0.0)) return false;
             slope += count[k] * (((at(a, b) - at(a - 1, b)) - at(a, b - 1)) + at(a - 1, b - 1)) / p[k];

@@ -92,19 +92,25 @@ def score(table, tr, tc, r):
     return mp.fsum(n * dq / q for row, prow, drow in zip(table, p, d) for n, q, dq in zip(row, prow, drow) if n)
 
 
-def estimate(table):
-    """The largest likelihood on a grid of step 0.05, then the root of the
-    score next to it.  Grid values where an observed cell's probability
-    vanishes in this precision are not candidates."""
-    tr = thresholds([sum(row) for row in table])
-    tc = thresholds([sum(col) for col in zip(*table)])
+def best_on_grid(table, tr, tc, last):
+    """The largest likelihood and its r on the grid k / 20, k = -LAST ..
+    LAST.  Grid values where an observed cell's probability vanishes in
+    this precision are not candidates."""
     grid = []
-    for k in range(-19, 20):
+    for k in range(-last, last + 1):
         r = mp.mpf(k) / 20
         p = cells(phi2, tr, tc, r)
         if all(q > 0 for row, prow in zip(table, p) for n, q in zip(row, prow) if n):
             grid.append((loglik(table, tr, tc, r), r))
-    start = max(grid)[1]
+    return max(grid)
+
+
+def estimate(table):
+    """The largest likelihood on a grid of step 0.05, then the root of the
+    score next to it."""
+    tr = thresholds([sum(row) for row in table])
+    tc = thresholds([sum(col) for col in zip(*table)])
+    start = best_on_grid(table, tr, tc, 19)[1]
     lo, hi = start - mp.mpf(1) / 20, min(start + mp.mpf(1) / 20, 1 - mp.mpf(10) ** -4)
     assert score(table, tr, tc, lo) > 0 > score(table, tr, tc, hi), table
     rho = mp.findroot(lambda r: score(table, tr, tc, r), (lo, hi), solver="anderson")
@@ -121,13 +127,7 @@ def bounded(table):
     step 0.05 (values where an observed cell has no probability left out)."""
     tr = thresholds([sum(row) for row in table])
     tc = thresholds([sum(col) for col in zip(*table)])
-    grid = []
-    for k in range(-18, 19):
-        r = mp.mpf(k) / 20
-        p = cells(phi2, tr, tc, r)
-        if all(q > 0 for row, prow in zip(table, p) for n, q in zip(row, prow) if n):
-            grid.append((loglik(table, tr, tc, r), r))
-    best_ll, start = max(grid)
+    start = best_on_grid(table, tr, tc, 18)[1]
     if start == BOUND and score(table, tr, tc, BOUND) > 0:
         return BOUND
     if start == -BOUND and score(table, tr, tc, -BOUND) < 0:
@@ -205,6 +205,8 @@ def audit_tables():
         if gen.random() < 0.5:
             t = t[::-1]
         tables.append(t)
+    # The table that stopped at 0.893249512.
+    tables.append([[3, 0], [51, 6]])
     return tables
 
 

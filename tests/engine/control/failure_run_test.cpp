@@ -482,7 +482,7 @@ TEST_F(FailureRun, TetrachoricsOfRareItemsAndEmptyCells) {
 // 0.893249512 without the warning), and strong tables without one: the
 // bound exactly, with the warning and the value it is held at, wherever
 // the likelihood rises to it.
-constexpr int kBoundAudit = 234;  // the tables of bound_reference.txt
+constexpr int kBoundAudit = 295;  // the tables of bound_reference.txt
 
 TEST_F(FailureRun, PolychoricsOfRareCategoriesKeepEveryObservedCell) {
     int tables = 0, bounds = 0;
