@@ -37,18 +37,7 @@ orvcalc="$build/apps/orvcalc"
 echo "Making the 1000 x 1000 matrix in $tmp ..."
 python3 "$root/bench/make_factor_matrix.py" "$tmp/r1000.cor" 1000 10
 
-cat >"$tmp/pfa10.in" <<'JOB'
->TITLE: Extraction benchmark, 1000 variables, 10 factors
->DATA: r1000.cor 1000 1000
->OUTFILE: pfa10.out SHORT
->METRIC: CO COR NOSMOOTH
->MODEL: PFA 10 NOLABELS NOSORT
->ROTATE: NONE
->SCORE: NONE
->PLOT: NONE
->TECHNICAL: .0001 200 .0001 200 F .2 SMC 130 F
->FORMAT: (1000F10.6)
-JOB
+cp "$root/bench/pfa10.in" "$tmp/pfa10.in"
 
 now() { date +%s.%N; }
 # time_runs LABEL [PIN]: the best of RUNS runs, its report kept as

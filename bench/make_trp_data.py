@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the data and command file of the triplet-test benchmark into a
-folder (bench/trp_ratio.sh makes a temporary one):
+folder (bench/base_ratio.sh makes a temporary one):
 
   trp.dat / trp.in   60 dichotomous items x 5,000 subjects, model TRP.
 

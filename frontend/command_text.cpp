@@ -14,10 +14,16 @@ const char* const kRotationWords[] = {"NONE", "Varimax", "WVarimax", "Promax", "
 const char* const kScoreWords[] = {"NOSCORE", "REG", "BART"};
 const char* const kMatrixCodes[] = {"COR", "SMO", "EIG", "FAC", "RSD"};
 
-// A choice's word; an answer never given is an empty field.
+// A choice's word; for an answer never given, the word of SKIPPED (the
+// dialog's first choice), so that the engine finds a value on every line.
 template <typename Choice, std::size_t N>
-std::string word(const std::optional<Choice>& choice, const char* const (&words)[N]) {
-    return choice ? words[static_cast<std::size_t>(*choice)] : "";
+std::string word(const std::optional<Choice>& choice, const char* const (&words)[N], Choice skipped) {
+    return words[static_cast<std::size_t>(choice.value_or(skipped))];
+}
+
+// An answer, or what its dialog stores when it is skipped.
+std::string or_skipped(const std::string& answer, const std::string& skipped) {
+    return answer.empty() ? skipped : answer;
 }
 
 // A line naming a file that a metric or data type needs.
@@ -33,30 +39,33 @@ std::string command_text(const Wizard& w) {
     text += ">TITLE: " + w.title.text + eol;
     text += ">DATA: " + file_item(w.data.file) + " " + w.data.variables + "  " + w.data.subjects + " " + eol;
     text += ">OUTFILE: " + std::string(" ") + file_item(w.outfile.report) + " " +
-            word(w.outfile.verbosity, kVerbosityWords) + " " + eol;
+            word(w.outfile.verbosity, kVerbosityWords, Verbosity::Short) + " " + eol;
     const MetricForm& m = w.metric;
-    text += ">METRIC: " + m.metric + " " + m.data_type + " " + m.smoothing + " " + eol;
+    text += ">METRIC: " + or_skipped(m.metric, skipped_metric_code(MetricList::Metric)) + " " +
+            or_skipped(m.data_type, skipped_metric_code(MetricList::DataType)) + " " +
+            or_skipped(m.smoothing, skipped_metric_code(MetricList::Smoothing)) + " " + eol;
     // The engine reads >PHI: before >CPARAM:.
     text += file_line(">PHI:", m.phi_file) + file_line(">CPARAM:", m.guessing_file);
-    text += ">MODEL: " + w.model.model + " " + w.model.dimensions + "  " + word(w.model.labels, kLabelsWords) + " " +
-            word(w.model.sorting, kSortingWords) + " " + eol;
+    text += ">MODEL: " + or_skipped(w.model.model, "PFA") + " " + or_skipped(w.model.dimensions, "1") + "  " +
+            word(w.model.labels, kLabelsWords, Labels::UserSupplied) + " " +
+            word(w.model.sorting, kSortingWords, Sorting::ByFactor) + " " + eol;
     const RotateForm& r = w.rotate;
     const bool real_parameter = r.rotation == Rotation::HarrisKaiser || r.rotation == Rotation::Oblimin;
-    text += ">ROTATE: " + word(r.rotation, kRotationWords) + " " +
+    text += ">ROTATE: " + word(r.rotation, kRotationWords, Rotation::None) + " " +
             (real_parameter ? decimal_point(r.parameter) : r.parameter) + " " + eol;
-    text += ">SCORE: " + word(w.score.method, kScoreWords) + " " + eol;
-    text += ">PLOT: " + w.plot.choice + " " + eol;
-    const TechnicalForm& t = w.technical;
+    text += ">SCORE: " + word(w.score.method, kScoreWords, ScoreMethod::None) + " " + eol;
+    text += ">PLOT: " + or_skipped(w.plot.choice, "NONE") + " " + eol;
+    const auto technical = [&w](Technical v) { return or_skipped(w.technical.value(v), skipped_technical_value(v)); };
     text += ">TECHNICAL: ";
     for (int i = 0; i < kTechnicalValues; ++i) {
         const auto v = static_cast<Technical>(i);
         const bool real = v == Technical::CompEps || v == Technical::RotEps || v == Technical::HyperWidth;
-        text += (real ? decimal_point(t.value(v)) : t.value(v)) + " ";
+        text += (real ? decimal_point(technical(v)) : technical(v)) + " ";
     }
     text += eol;
     // The engine asks for >OUTPUT: exactly when OUTPUT is T (it upper-cases
     // the answer) and refuses it otherwise.
-    if (upper_equals(t.value(Technical::Output), "T")) {
+    if (upper_equals(technical(Technical::Output), "T")) {
         int count = 0;
         std::string codes;
         for (int i = 0; i < kMatrices; ++i)

@@ -26,6 +26,8 @@ public:
     virtual std::optional<std::string> save_file(const std::string& title, const std::string& filter,
                                                  const std::string& start) = 0;
     virtual Unsaved ask_unsaved(const std::string& caption, const std::string& text) = 0;
+    // A question answered Yes or No, No preselected: true for Yes.
+    virtual bool confirm(const std::string& caption, const std::string& text) = 0;
     // The print dialog, offering the selection when there is one; false when
     // cancelled.  Then the page-setup dialog.
     virtual bool print_dialog(QPrinter& printer, bool selection) = 0;

@@ -27,6 +27,8 @@ bool report_is_new(const ShellState& s) {
     return after.exists && after != s.report_before;
 }
 
+bool report_is_empty(const ShellState& s) { return stamp_of(s.report).size == 0; }
+
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -78,6 +80,26 @@ std::optional<std::string> report_name(std::string_view text) {
         start = end + 1;
     }
     return std::nullopt;
+}
+
+TextKind text_kind(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = trimmed(text.substr(start, end - start));
+        start = end + 1;
+        if (line.empty() || line.front() == '*') continue;
+        return line.front() == '>' ? TextKind::Command : TextKind::Report;
+    }
+    return TextKind::Empty;
+}
+
+std::string replace_question(TextKind text, TextKind file, const std::string& path) {
+    if (text == file || text == TextKind::Empty || file == TextKind::Empty) return {};
+    return text == TextKind::Command
+               ? path + " holds a report, not command text.\nWrite the command text over the report?"
+               : path + " holds command text.\nWrite the report over the command file?";
 }
 
 std::string resolve_in(const std::string& working_directory, const std::string& name) {
@@ -138,6 +160,10 @@ constexpr std::size_t kParagraphLines = 64;
 void OutputTail::add_line(std::string_view line) {
     if (std::string fatal = last_fatal_line(line); !fatal.empty()) fatal_ = std::move(fatal);
     const std::string_view text = trimmed(line);
+    if (text == kStoppedByUserLine) {
+        stopped_by_user_ = true;
+        return;
+    }
     if (banner_rule(text)) {
         in_banner_ = !in_banner_;
         paragraph_.clear();
@@ -178,20 +204,27 @@ std::string OutputTail::last_message() const {
     return out;
 }
 
-RunVerdict judge_run(const EngineEnd& end, const std::string& report, bool report_is_new) {
-    if (!end.started) return {false, std::string(kEngineName) + " could not be started: " + end.start_error};
+RunVerdict judge_run(const EngineEnd& end, const std::string& report, bool report_is_new, bool report_is_empty) {
+    const std::string engine = kEngineName;
+    if (!end.started) return {false, engine + " could not be started: " + end.start_error};
+    if (end.stopped_by_user)
+        return {false, engine + " was stopped by the user.\n\nThe window keeps what it showed" +
+                           (report_is_new ? "; the report " + report + " holds what the stopped run wrote."
+                                          : ".")};
+    const bool shown = report_is_new && !report_is_empty;
     if (!end.crashed && end.exit_status == 0) {
-        if (report_is_new) return {true, ""};
-        return {false, std::string(kEngineName) + " ended without writing the report " + report + "."};
+        if (shown) return {true, ""};
+        return {false, report_is_new ? engine + " wrote an empty report " + report + "; it is not shown."
+                                     : engine + " ended without writing the report " + report + "."};
     }
-    std::string message = end.crashed ? std::string(kEngineName) + " ended abnormally."
-                                      : std::string(kEngineName) + " stopped with exit status " +
-                                            std::to_string(end.exit_status) + ".";
-    const std::string& why = end.fatal.empty() ? end.message : end.fatal;
+    std::string message = end.crashed ? engine + " ended abnormally."
+                                      : engine + " stopped with exit status " + std::to_string(end.exit_status) + ".";
+    const std::string& why = names_an_error(end.message) || end.fatal.empty() ? end.message : end.fatal;
     if (!why.empty()) message += "\n\n" + why;
-    message += report_is_new ? "\n\nThe report it wrote, " + report + ", is shown."
-                             : "\n\nIt wrote no new report; " + report + " is not shown.";
-    return {report_is_new, message};
+    message += shown           ? "\n\nThe report it wrote, " + report + ", is shown."
+               : report_is_new ? "\n\nThe report it wrote, " + report + ", is empty; the window keeps its text."
+                               : "\n\nIt wrote no new report; " + report + " is not shown.";
+    return {shown, message};
 }
 
 }  // namespace orv::frontend

@@ -16,6 +16,9 @@ namespace orv::frontend {
 inline constexpr const char* kRunCaption = "Orvalis";
 inline constexpr const char* kRunRefusal = "Before running a new command file, you must save the file and then open it.";
 inline constexpr const char* kEngineName = "orvcalc";
+// The line the engine's window adds to the engine's output when the user
+// stops the run by closing that window.
+inline constexpr const char* kStoppedByUserLine = "The run was stopped by the user.";
 // Set for the engine so that it shows its own window.
 inline constexpr const char* kEngineHostVariable = "ORVCALC_HOST";
 inline constexpr const char* kEngineHostWindow = "window";
@@ -54,6 +57,19 @@ bool may_run(const ShellState& s);
 void run_started(ShellState& s, const std::string& path);
 // The report the run wrote, not one left from before.
 bool report_is_new(const ShellState& s);
+// The report holds nothing (a run that stopped before writing its head).
+bool report_is_empty(const ShellState& s);
+
+// What a text is, for the name File > Save offers and for the question
+// before one kind is written over the other: command text starts (after
+// blank and "*" comment lines) with a keyword line; anything else that is
+// not blank counts as a report.
+enum class TextKind { Empty, Command, Report };
+TextKind text_kind(std::string_view text);
+
+// The question before TEXT, saved to PATH, replaces a file of the other
+// kind; empty when there is nothing to ask.
+std::string replace_question(TextKind text, TextKind file, const std::string& path);
 
 // The report named on the first line that starts with ">OUTFILE:" (any case,
 // blanks before it allowed), read as the engine reads it: leading blanks and
@@ -79,7 +95,9 @@ std::string last_fatal_line(std::string_view text);
 // That is its last paragraph (lines between empty ones), the banner box,
 // the pause prompt and the line "Stop - Program terminated." left out, from
 // the paragraph's first line that names an error: the progress lines before
-// that line say nothing of why the run stopped.
+// that line say nothing of why the run stopped, the lines after it finish
+// the message.  The line the engine's window adds when the user stops the
+// run is noted apart.
 class OutputTail {
 public:
     static constexpr std::size_t kLines = 8;  // of the message, at most
@@ -88,6 +106,7 @@ public:
     // The message's lines without their leading blanks, joined by LF.
     std::string last_message() const;
     const std::string& last_fatal() const { return fatal_; }
+    bool stopped_by_user() const { return stopped_by_user_; }
 
 private:
     void add_line(std::string_view line);
@@ -97,6 +116,7 @@ private:
     bool in_banner_ = false;
     std::string partial_;
     std::string fatal_;
+    bool stopped_by_user_ = false;
 };
 
 struct EngineEnd {
@@ -106,6 +126,7 @@ struct EngineEnd {
     int exit_status = 0;
     std::string message;  // its last message
     std::string fatal;    // its last FATAL ERROR line, from its output or its report
+    bool stopped_by_user = false;  // by closing the engine's window
 };
 
 struct RunVerdict {
@@ -113,10 +134,12 @@ struct RunVerdict {
     std::string message;  // empty: nothing to say
 };
 
-// A run that could not start, or that failed and wrote no new report, loads
-// nothing; a report the failed run did write is loaded with the message.
-// The message of a failed run repeats the engine's FATAL ERROR line, or
-// else its last message.
-RunVerdict judge_run(const EngineEnd& end, const std::string& report, bool report_is_new);
+// A run that could not start, that the user stopped, or that wrote no new
+// report or an empty one, loads nothing: the window keeps what it shows (the
+// command text).  A report the failed run did write is loaded with the
+// message.  The message of a failed run repeats the engine's last message
+// when that names an error (the FATAL ERROR line with the lines that finish
+// it), or else its FATAL ERROR line, or else its last message.
+RunVerdict judge_run(const EngineEnd& end, const std::string& report, bool report_is_new, bool report_is_empty);
 
 }  // namespace orv::frontend

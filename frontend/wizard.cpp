@@ -471,6 +471,17 @@ void format_save(Wizard& w) {
 
 void hub_cancel(Wizard& w) { w.hub.visible = false; }
 
+std::string skipped_metric_code(MetricList list) {
+    switch (list) {
+        case MetricList::Metric: return left_chars(kMetricShown1, 2);
+        case MetricList::DataType: return left_chars(kMetricShown2, 4);
+        case MetricList::Smoothing: break;
+    }
+    return left_chars(kMetricShown3, 2);
+}
+
+std::string skipped_technical_value(Technical value) { return stored(value, control(value).shown); }
+
 void wizard_reset(Wizard& w, PrincipalText& principal, bool from_build) {
     principal.set_text("");
     if (from_build) {

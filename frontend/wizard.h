@@ -248,6 +248,15 @@ void format_save(Wizard& w);
 
 void hub_cancel(Wizard& w);
 
+// ---- Answers of dialogs never saved ----------------------------------------
+
+// What saving the metric dialog unchanged stores from LIST, and what the
+// technical dialog stores for VALUE at load: the build writes them for a
+// dialog the user skipped, or a value left empty, so that the engine reads
+// every line of the job.
+std::string skipped_metric_code(MetricList list);
+std::string skipped_technical_value(Technical value);
+
 // The wizard reset.  File > Build also shows the hub and clears the step
 // marks (`from_build`); closing a document window does not.
 void wizard_reset(Wizard& w, PrincipalText& principal, bool from_build);

@@ -42,6 +42,7 @@
 #include <csignal>
 #include <condition_variable>
 #include <cstdlib>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -58,6 +59,10 @@ constexpr int kBatchMilliseconds = 40;
 // Niceness added to the computing thread: below normal, so the window and
 // the rest of the desktop stay responsive.
 constexpr int kBelowNormal = 5;
+// The run stopped by the user, as the front end reads it on the copy.
+constexpr const char* kStoppedByUser = " The run was stopped by the user.";
+// The status while a stopped run waits at its pause prompt.
+constexpr const char* kWaitingForEnter = "Stopped: press Enter";
 // The window's size in characters: the banner's box ends at column 98.
 constexpr int kColumns = 100;
 constexpr int kLines = 30;
@@ -148,9 +153,11 @@ struct WindowHost::State {
     bool paused = false;
     std::condition_variable unpaused;
 
-    // Computing thread only: the records copied to an output that someone
-    // reads (the front end's pipe).
+    // The records copied to an output that someone reads (the front end's
+    // pipe): the computing thread's, and the window's line when the user
+    // stops the run, under `copy_mutex`.
     std::unique_ptr<rt::TerminalHost> copy;
+    std::timed_mutex copy_mutex;
 
     // Window thread only.
     bool line_open = false;  // the window shows a current line
@@ -240,6 +247,7 @@ struct WindowHost::State {
             if (!program_ended) {
                 stopped = true;
                 window_closed = true;
+                tell_reader(kStoppedByUser);
                 // A run held by State > Pause is let go: a stop that
                 // returns leaves the program to end by itself.
                 set_paused(false);
@@ -249,6 +257,19 @@ struct WindowHost::State {
         window_closed = true;
         quit_when_done();
         return true;
+    }
+
+    // The last record for the reader of the copy, written out at once: the
+    // run ends after it.  A copy held by a write that does not end is left
+    // alone.
+    void tell_reader(std::string_view record) {
+        std::unique_lock<std::timed_mutex> lock(copy_mutex, std::defer_lock);
+        if (!lock.try_lock_for(std::chrono::seconds(1)) || !copy) return;
+        try {
+            copy->write_record(record);
+            copy->end_of_run(1);
+        } catch (...) {
+        }
     }
 
     bool take_enter() {
@@ -510,6 +531,7 @@ void WindowHost::write_record(std::string_view record) {
         s.drain_posted = true;
     }
     if (post) s.post([&s] { QTimer::singleShot(kBatchMilliseconds, s.frame.get(), [&s] { s.drain(); }); });
+    std::lock_guard<std::timed_mutex> lock(s.copy_mutex);
     if (s.copy) {
         // The window has the record: a reader that went away loses the rest.
         try {
@@ -528,6 +550,7 @@ void WindowHost::pause() {
     s.waiting_for_enter = true;
     s.post([&s] {
         s.drain();
+        s.show_status(QString::fromLatin1(kWaitingForEnter));
         s.text->setFocus();
     });
     s.resumed.wait(lock, [&s] { return !s.waiting_for_enter; });
@@ -541,6 +564,7 @@ void WindowHost::set_status(std::string_view status) {
 
 void WindowHost::end_of_run(int exit_status) {
     State& s = *state_;
+    std::lock_guard<std::timed_mutex> lock(s.copy_mutex);
     if (!s.copy) return;
     try {
         s.copy->end_of_run(exit_status);

@@ -12,7 +12,9 @@
 // decides: Close closes the window, Prompt asks "Program Terminated with
 // exit code N" / "Exit Window?" (No preselected; Yes closes), Stay keeps the
 // window.  Closing the window while the program runs asks first, then stops
-// the run from outside (every unit written, exit status 1).  On a headless
+// the run from outside (every unit written, exit status 1); a reader of the
+// records' copy gets the line "The run was stopped by the user." last.  While
+// a stopped run waits at its pause prompt the status bar says so.  On a headless
 // platform nobody can answer, and nothing waits for an answer.
 //
 // Menus: File (Save As of the window's text, Exit as the close box), Edit

@@ -38,7 +38,6 @@ struct Layouts {
     rt::Format t30a39 = rt::parse_format("(T30,A39,/,/)");
     rt::Format t30a40 = rt::parse_format("(T30,A40,/,/)");
     rt::Format t30a41 = rt::parse_format("(T30,A41,/,/)");
-    rt::Format t30a45 = rt::parse_format("(T30,A45,/,/)");
     rt::Format t30a50 = rt::parse_format("(T30,A50,/,/)");
     rt::Format t29a37 = rt::parse_format("(T29,A37,/,/)");
     rt::Format t29a41 = rt::parse_format("(T29,A41,/,/)");
@@ -50,6 +49,9 @@ const Layouts& layouts() {
     static const Layouts l;
     return l;
 }
+
+// Room for an option word as written, to name it when it is refused.
+constexpr std::size_t kWordAsWritten = 40;
 
 // A blank-padded word of `width` characters.
 std::string padded(std::string_view word, std::size_t width) {
@@ -68,17 +70,68 @@ void require_name(const std::string& name, std::string_view keyword) {
 // Steps back over the line just read, so that the next read sees it again.
 void give_back() { rt::backspace_unit(LUJOB); }
 
-// One list-directed statement on the command file.
+// A keyword line whose values run on into the next keyword line: the
+// values the line needs are not there.
+struct ValuesMissing {};
+
+// The command file's records for one statement.  A keyword line with too
+// few values is continued on the next line, but not on a line that starts
+// with a keyword: that one stands in its own place.
+class KeywordLineSource final : public rt::RecordSource {
+public:
+    explicit KeywordLineSource(bool checked) : checked_(checked) {}
+    bool next_record(std::string& record) override {
+        if (!unit_.next_record(record)) return false;
+        const std::size_t first = record.find_first_not_of(" \t\r");
+        if (first == std::string::npos) return true;
+        if (checked_ && keyword_read_ && record[first] == '>') throw ValuesMissing();
+        keyword_read_ = true;
+        return true;
+    }
+    rt::IoError error(rt::IoErrorKind kind, std::string detail) const override {
+        return unit_.error(kind, std::move(detail));
+    }
+
+private:
+    rt::UnitSource unit_{LUJOB};
+    bool checked_;
+    bool keyword_read_ = false;  // a record that is not blank was read
+};
+
+// One list-directed statement on the command file.  A CHECKED statement
+// stops at the next keyword line (ValuesMissing).
 class Line {
 public:
-    Line() : in_(source_) {}
+    explicit Line(bool checked = true) : source_(checked), in_(source_) {}
     rt::ListInput& in() { return in_; }
     void end() { in_.finish(); }
 
 private:
-    rt::UnitSource source_{LUJOB};
+    KeywordLineSource source_;
     rt::ListInput in_;
 };
+
+// Reads the KEYWORD line with READ, which reads its keyword into KEY first;
+// values missing before the next keyword line stop the run naming the
+// keyword and what it needs.  A line of another keyword in its place is
+// left to the caller, which names the keyword missing.
+template <typename Read>
+void values_of(std::string_view keyword, std::string_view needs, const std::string& key, Read&& read) {
+    try {
+        read();
+    } catch (const ValuesMissing&) {
+        std::string read_key = key;
+        UPCASE(read_key);
+        if (read_key != keyword) return;
+        FATAL("FATAL ERROR: The " + std::string(keyword) + " line lacks values: it needs " + std::string(needs));
+    }
+}
+
+// An unknown WORD on the KEYWORD line, refused with the words allowed.
+[[noreturn]] void refuse_word(std::string_view keyword, const std::string& word, std::string_view allowed) {
+    FATAL("FATAL ERROR: Unrecognized word " + trimmed(word) + " on " + std::string(keyword) + " line; use " +
+          std::string(allowed));
+}
 
 // True when `read` met the end of the command file: no line is left where
 // a keyword line should stand.  Such a file lacks the keyword, and the
@@ -98,12 +151,27 @@ bool at_end(Read&& read) {
 // list-directed read; the keyword comes back upper-cased, blank when the
 // command file has ended.
 template <typename... Items>
-std::string keyword_line(std::size_t width, Items&... items) {
-    std::string key(width, ' ');
-    Line line;
-    if (at_end([&] { line.in() >> key; })) return key;
+void read_keyword_line(bool checked, std::string& key, Items&... items) {
+    Line line(checked);
+    if (at_end([&] { line.in() >> key; })) return;
     if constexpr (sizeof...(items) > 0) (line.in() >> ... >> items);
     line.end();
+}
+
+template <typename... Items>
+std::string keyword_line(std::size_t width, Items&... items) {
+    std::string key(width, ' ');
+    read_keyword_line(false, key, items...);
+    UPCASE(key);
+    return key;
+}
+
+// keyword_line for the line of KEYWORD, whose values must stand before the
+// next keyword line: NEEDS says what they are.
+template <typename... Items>
+std::string keyword_values(std::string_view keyword, std::string_view needs, Items&... items) {
+    std::string key(keyword.size(), ' ');
+    values_of(keyword, needs, key, [&] { read_keyword_line(true, key, items...); });
     UPCASE(key);
     return key;
 }
@@ -141,11 +209,13 @@ void read_data(JOBSET& job) {
     const Layouts& f = layouts();
     std::string key(6, ' ');
     job.DATFIL = blank_text(kPathWidth);
-    if (Line line; !at_end([&] { line.in() >> key; })) {
-        line.in().path(job.DATFIL);
-        line.in() >> job.NVAR >> job.NSUBJ;
-        line.end();
-    }
+    values_of(">DATA:", "the data file, the number of variables and the number of subjects", key, [&] {
+        if (Line line; !at_end([&] { line.in() >> key; })) {
+            line.in().path(job.DATFIL);
+            line.in() >> job.NVAR >> job.NSUBJ;
+            line.end();
+        }
+    });
     UPCASE(key);
     if (key != ">DATA:") FATAL(f.t30a38, "FATAL ERROR: Keyword  >DATA:   missing");
     require_name(job.DATFIL, ">DATA:");
@@ -166,10 +236,12 @@ void read_items(JOBSET& job) {
         give_back();
         std::string key(7, ' ');
         job.ITMNAM = blank_text(kPathWidth);
-        Line line;
-        line.in() >> key;
-        line.in().path(job.ITMNAM);
-        line.end();
+        values_of(">ITEMS:", "the item file", key, [&] {
+            Line line;
+            line.in() >> key;
+            line.in().path(job.ITMNAM);
+            line.end();
+        });
         require_name(job.ITMNAM, ">ITEMS:");
 
         // One record per text, read one at a time (as the one read of all
@@ -201,17 +273,21 @@ void read_outfile(JOBSET& job) {
     const Layouts& f = layouts();
     std::string key(9, ' ');
     job.OUTFIL = blank_text(kPathWidth);
-    job.VERBOS = blank_text(5);
-    if (Line line; !at_end([&] { line.in() >> key; })) {
-        line.in().path(job.OUTFIL);
-        line.in() >> job.VERBOS;
-        line.end();
-    }
-    upcase_all(key, job.VERBOS);
+    // The word as written, for the message that refuses it; the field keeps
+    // its leftmost characters.
+    std::string verbosity = blank_text(kWordAsWritten);
+    values_of(">OUTFILE:", "the report file and SHORT or LONG", key, [&] {
+        if (Line line; !at_end([&] { line.in() >> key; })) {
+            line.in().path(job.OUTFIL);
+            line.in() >> verbosity;
+            line.end();
+        }
+    });
+    upcase_all(key, verbosity);
+    job.VERBOS = padded(verbosity, 5);
     if (key != ">OUTFILE:") FATAL(f.t30a41, "FATAL ERROR: Keyword  >OUTFILE:   missing");
     require_name(job.OUTFIL, ">OUTFILE:");
-    if (!is_word(job.VERBOS, "SHORT") && !is_word(job.VERBOS, "LONG"))
-        FATAL(f.t30a45, "FATAL ERROR: Keyword  Print_Verbosity missing");
+    if (!is_word(job.VERBOS, "SHORT") && !is_word(job.VERBOS, "LONG")) refuse_word(">OUTFILE:", verbosity, "SHORT or LONG");
 }
 
 void read_metric(JOBSET& job) {
@@ -219,7 +295,8 @@ void read_metric(JOBSET& job) {
     job.METRIC = blank_text(2);
     job.DATTYP = blank_text(4);
     job.SMOOPT = blank_text(2);
-    std::string key = keyword_line(8, job.METRIC, job.DATTYP, job.SMOOPT);
+    std::string key = keyword_values(">METRIC:", "the metric, the input type and the smoothing option", job.METRIC,
+                                     job.DATTYP, job.SMOOPT);
     upcase_all(job.METRIC, job.DATTYP, job.SMOOPT);
     if (key != ">METRIC:") FATAL(f.t30a50, "FATAL ERROR: Keyword  >METRIC:   missing");
     static constexpr std::string_view metrics[] = {"DC", "CD", "IP", "OR", "CO", "DI"};
@@ -244,10 +321,12 @@ void read_metric(JOBSET& job) {
 void read_phi(JOBSET& job) {
     std::string key(5, ' ');
     job.PHIFIL = blank_text(kPathWidth);
-    if (Line line; !at_end([&] { line.in() >> key; })) {
-        line.in().path(job.PHIFIL);
-        line.end();
-    }
+    values_of(">PHI:", "the factor correlation file", key, [&] {
+        if (Line line; !at_end([&] { line.in() >> key; })) {
+            line.in().path(job.PHIFIL);
+            line.end();
+        }
+    });
     UPCASE(key);
     if (key != ">PHI:") FATAL(layouts().t30a50, "FATAL ERROR: Keyword  >PHI:   missing");
     require_name(job.PHIFIL, ">PHI:");
@@ -264,12 +343,15 @@ void read_guessing(JOBSET& job) {
     std::string key(8, ' ');
     job.CPRFIL = blank_text(kPathWidth);
     // The keyword is not checked, but the line must be there.
-    if (Line line; !at_end([&] { line.in() >> key; })) {
-        line.in().path(job.CPRFIL);
-        line.end();
-    } else {
-        FATAL("FATAL ERROR: Keyword  >CPARAM:   missing");
-    }
+    bool present = false;
+    values_of(">CPARAM:", "the guessing-parameter file", key, [&] {
+        if (Line line; !at_end([&] { line.in() >> key; })) {
+            line.in().path(job.CPRFIL);
+            line.end();
+            present = true;
+        }
+    });
+    if (!present) FATAL("FATAL ERROR: Keyword  >CPARAM:   missing");
     require_name(job.CPRFIL, ">CPARAM:");
     job.CPRFLG = 1;
     rt::open_unit_or_fail(LUCPR, trimmed(job.CPRFIL), {rt::OpenStatus::Old, true});
@@ -300,7 +382,8 @@ void read_model(JOBSET& job) {
     job.MODTYP = blank_text(4);
     job.LABOPT = blank_text(15);
     job.SRTOPT = blank_text(15);
-    std::string key = keyword_line(7, job.MODTYP, job.NFAC, job.LABOPT, job.SRTOPT);
+    std::string key = keyword_values(">MODEL:", "the model, the number of factors and the label and sort options",
+                                     job.MODTYP, job.NFAC, job.LABOPT, job.SRTOPT);
     upcase_all(job.MODTYP, job.LABOPT, job.SRTOPT);
     if (key != ">MODEL:") FATAL(f.t30a39, "FATAL ERROR: Keyword  >MODEL:   missing");
     // NFAC of 0 or below ends an extraction job after the correlations, but
@@ -318,7 +401,7 @@ void read_model(JOBSET& job) {
 void read_rotate(JOBSET& job) {
     const Layouts& f = layouts();
     job.ROTMTH = blank_text(8);
-    std::string key = keyword_line(8, job.ROTMTH);
+    std::string key = keyword_values(">ROTATE:", "the rotation method", job.ROTMTH);
     UPCASE(job.ROTMTH);
     if (key != ">ROTATE:") FATAL(f.t29a41, "FATAL ERROR: Keyword >ROTATE:    missing");
 
@@ -354,7 +437,7 @@ void read_rotate(JOBSET& job) {
     } else if (is_word(job.ROTMTH, "HK")) {
         job.ROTNAM = padded("Harris-Kaiser", 25);
         give_back();
-        keyword_line(8, word, job.HKPAR);
+        keyword_values(">ROTATE:", "the Harris-Kaiser parameter after HK", word, job.HKPAR);
         if (!std::isfinite(job.HKPAR)) FATAL("FATAL ERROR: The Harris-Kaiser parameter must be a finite number");
     }
 
@@ -369,18 +452,22 @@ void read_rotate(JOBSET& job) {
 void read_score_and_plot(JOBSET& job) {
     const Layouts& f = layouts();
     job.SCRMTH = blank_text(8);
-    std::string key = keyword_line(7, job.SCRMTH);
+    std::string key = keyword_values(">SCORE:", "the score method", job.SCRMTH);
     UPCASE(job.SCRMTH);
     if (key != ">SCORE:") FATAL(f.t30a39, "FATAL ERROR: Keyword >SCORE:    missing");
     // Scores need the subjects' data.
     if (is_word(job.DATTYP, "COR")) job.SCRMTH = padded("NOSCORE", 8);
 
-    job.PLTOPT = blank_text(8);
-    key = keyword_line(6, job.PLTOPT);
-    UPCASE(job.PLTOPT);
+    std::string plot = blank_text(kWordAsWritten);
+    key = keyword_values(">PLOT:", "the plot option", plot);
+    UPCASE(plot);
+    job.PLTOPT = padded(plot, 8);
     if (key != ">PLOT:") FATAL(f.t30a38, "FATAL ERROR: Keyword >PLOT:    missing");
     if (is_word(job.PLTOPT, "ALL") && is_word(job.SCRMTH, "NOSCORE"))
         FATAL(f.plots, "FATAL ERROR: You have requested factor score plots", "without computing factor scores.");
+    static constexpr std::string_view plots[] = {"NONE", "LOADINGS", "SCORES", "ALL"};
+    if (std::none_of(std::begin(plots), std::end(plots), [&](std::string_view p) { return is_word(job.PLTOPT, p); }))
+        refuse_word(">PLOT:", plot, "NONE, LOADINGS, SCORES or ALL");
 }
 
 // The narrowest page on which every table of the report holds one column:
@@ -414,8 +501,9 @@ void check_technical(const JOBSET& job) {
 void read_technical(JOBSET& job) {
     if (keyword_line(11) == ">TECHNICAL:") {
         give_back();
-        keyword_line(11, job.COMP_EPS, job.MAXIT, job.ROT_EPS, job.ROT_MAXIT, job.RNDSTRTS, job.HYPER_WIDTH,
-                     job.INIT_COM, job.PAGEWIDTH, job.OUTPUT);
+        keyword_values(">TECHNICAL:", "COMP_EPS, MAXIT, ROT_EPS, ROT_MAXIT, RNDSTRTS, HYPER_WIDTH, INIT_COM, "
+                       "PAGEWIDTH and OUTPUT", job.COMP_EPS, job.MAXIT, job.ROT_EPS, job.ROT_MAXIT, job.RNDSTRTS,
+                       job.HYPER_WIDTH, job.INIT_COM, job.PAGEWIDTH, job.OUTPUT);
         upcase_all(job.RNDSTRTS, job.OUTPUT, job.INIT_COM);
         // NaN would pass every test of the iterations and the hyperplane
         // count, an infinity would end them at once: neither is a setting.
@@ -448,7 +536,7 @@ void read_output(JOBSET& job) {
     job.OUTCOD.assign(job.OUTCOD.size(), blank_text(3));
     std::string key(8, ' ');
     Line line;
-    line.in() >> key >> job.NOUTM;
+    values_of(">OUTPUT:", "the number of matrix files and their codes", key, [&] { line.in() >> key >> job.NOUTM; });
     // The count is cut toward zero; there are slots for 8 codes, and codes
     // beyond them are ignored with the rest of the line.
     const double slots = static_cast<double>(job.OUTCOD.size());
@@ -461,7 +549,11 @@ void read_output(JOBSET& job) {
     };
     for (int i = 0; i < count; ++i) {
         std::string& code = job.OUTCOD[static_cast<std::size_t>(i)];
-        if (at_end([&] { line.in() >> code; }) || code.front() == '>') too_few(i);
+        try {
+            if (at_end([&] { line.in() >> code; })) too_few(i);
+        } catch (const ValuesMissing&) {
+            too_few(i);
+        }
         UPCASE(code);
     }
     line.end();

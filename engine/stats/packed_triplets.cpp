@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "engine/stats/item_bits.h"
 #include "engine/stats/mvntrp.h"
 #include "numlib/routines2/dnordf.h"
 
@@ -15,32 +16,22 @@ struct Joint {
     std::int64_t ij = 0, ik = 0, jk = 0, ijk = 0;
 };
 
-__attribute__((always_inline)) inline Joint count_joint(const PackedItems& items, int i, int j, int k) {
+Joint joint_ones(const PackedItems& items, int i, int j, int k) {
     const std::uint64_t* a = &items.bits[static_cast<std::size_t>(i - 1) * items.words];
     const std::uint64_t* b = &items.bits[static_cast<std::size_t>(j - 1) * items.words];
     const std::uint64_t* c = &items.bits[static_cast<std::size_t>(k - 1) * items.words];
-    Joint n;
-    for (std::size_t w = 0; w < items.words; ++w) {
-        const std::uint64_t ab = a[w] & b[w];
-        n.ij += std::popcount(ab);
-        n.ik += std::popcount(a[w] & c[w]);
-        n.jk += std::popcount(b[w] & c[w]);
-        n.ijk += std::popcount(ab & c[w]);
-    }
-    return n;
-}
-
-// The same, built with the processor's population-count instruction.
-__attribute__((target("popcnt"))) Joint count_joint_popcnt(const PackedItems& items, int i, int j, int k) {
-    return count_joint(items, i, j, k);
-}
-
-// The version is chosen by a plain test rather than by the loader (an
-// indirect function), whose resolver runs before a sanitizer's run-time is
-// ready and so keeps an instrumented program from starting.
-Joint joint_ones(const PackedItems& items, int i, int j, int k) {
-    static const bool popcnt = __builtin_cpu_supports("popcnt");
-    return popcnt ? count_joint_popcnt(items, i, j, k) : count_joint(items, i, j, k);
+    const std::size_t words = items.words;
+    return count_bits([=]() __attribute__((always_inline)) {
+        Joint n;
+        for (std::size_t w = 0; w < words; ++w) {
+            const std::uint64_t ab = a[w] & b[w];
+            n.ij += std::popcount(ab);
+            n.ik += std::popcount(a[w] & c[w]);
+            n.jk += std::popcount(b[w] & c[w]);
+            n.ijk += std::popcount(ab & c[w]);
+        }
+        return n;
+    });
 }
 
 }  // namespace
@@ -50,22 +41,12 @@ PackedItems pack_items(std::span<const double> X, int NSUBJ, int NVAR) {
     const auto nvar = static_cast<std::size_t>(NVAR);
     PackedItems items;
     items.nsubj = NSUBJ;
-    items.words = (nsubj + 63) / 64;
+    items.words = words_for(nsubj);
     items.bits.assign(items.words * nvar, 0);
     items.ones.assign(nvar, 0);
     items.tau.assign(nvar, 0.0);
     for (std::size_t v = 0; v < nvar; ++v) {
-        const double* column = X.data() + v * nsubj;
-        std::uint64_t* bits = &items.bits[v * items.words];
-        std::int64_t ones = 0;
-        for (std::size_t w = 0; w < items.words; ++w) {
-            const std::size_t first = w * 64;
-            const std::size_t n = std::min<std::size_t>(64, nsubj - first);
-            std::uint64_t word = 0;
-            for (std::size_t b = 0; b < n; ++b) word |= static_cast<std::uint64_t>(column[first + b] == 1.0) << b;
-            bits[w] = word;
-            ones += std::popcount(word);
-        }
+        const std::int64_t ones = pack_column(X.data() + v * nsubj, nsubj, 1.0, &items.bits[v * items.words]);
         items.ones[v] = ones;
         items.tau[v] = num2::DNORIN(static_cast<double>(ones) / static_cast<double>(NSUBJ));
     }

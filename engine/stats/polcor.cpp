@@ -13,6 +13,7 @@
 
 #include "engine/common/fatal.h"
 #include "engine/common/units.h"
+#include "engine/stats/item_pairs.h"
 #include "numlib/routines1/g01faf.h"
 #include "numlib/routines1/g01haf.h"
 #include "numlib/routines1/m01caf.h"
@@ -349,15 +350,10 @@ void POLCOR(std::span<const double> X, int NSUBJ, int NVAR, std::span<double> R,
         if (faults[v] != Fault::none) stop_for(faults[v], static_cast<int>(v + 1), vars[v].ncat);
     }
 
-    // The pairs i = 2..NVAR, j = 1..i-1; pair k = (i-1)(i-2)/2 + j-1.
-    const std::size_t npairs = nvar < 2 ? 0 : nvar * (nvar - 1) / 2;
-    std::vector<int> pair_i(npairs), pair_j(npairs);
-    for (std::size_t i = 2, k = 0; i <= nvar; ++i) {
-        for (std::size_t j = 1; j < i; ++j, ++k) {
-            pair_i[k] = static_cast<int>(i);
-            pair_j[k] = static_cast<int>(j);
-        }
-    }
+    const ItemPairs pairs = item_pairs(nvar);
+    const std::size_t npairs = pairs.size();
+    const std::vector<int>& pair_i = pairs.i;
+    const std::vector<int>& pair_j = pairs.j;
     std::vector<Pair> result(npairs);
     parallel_for(pool, npairs, [&](std::size_t k) {
         result[k] = search(vars[static_cast<std::size_t>(pair_i[k] - 1)], vars[static_cast<std::size_t>(pair_j[k] - 1)], NSUBJ);

@@ -7,6 +7,7 @@
 
 #include "engine/common/fatal.h"
 #include "engine/common/product.h"
+#include "engine/stats/singular.h"
 #include "engine/stats/spdinv.h"
 #include "numlib/routines1/f04aef.h"
 
@@ -87,12 +88,26 @@ void PRMTGT(std::span<const double> A, std::span<double> P, std::span<double> PH
     std::vector<double> ata(k * k), atai(k * k), atg(k * k);
     cross(a, a, n, k, ata);
     cross(a, g, n, k, atg);
+    // Loadings whose factors are linearly dependent (a loading file that
+    // repeats a column) have no least-squares fit to the target.
+    if (SNGDEP(ata, NFAC).count > 0) {
+        static const rt::Format message = rt::parse_format(
+            "(T30,'FATAL ERROR: The factors'' loadings are linearly dependent: no Promax target fit',/,"
+            "T30,'Leave out factors that the others determine, or choose another rotation.',/,/)");
+        FATAL(message);
+    }
     SPDINV(ata, NFAC, atai);
     const std::vector<double> l = product(atai, atg, k, k, k);
 
     // U = L D with D(j, j) = sqrt of the diagonal of (L'L)^-1.
     std::vector<double> ltl(k * k), b(k * k), u(k * k);
     cross(l, l, k, k, ltl);
+    if (SNGDEP(ltl, NFAC).count > 0) {
+        static const rt::Format message = rt::parse_format(
+            "(T30,'FATAL ERROR: The Promax target does not tell the factors apart: no Promax rotation',/,"
+            "T30,'Ask for fewer factors, or choose another power or rotation.',/,/)");
+        FATAL(message);
+    }
     SPDINV(ltl, NFAC, b);
     for (std::size_t j = 0; j < k; ++j) {
         const double d = std::sqrt(b[j + k * j]);

@@ -11,9 +11,9 @@
 #include "engine/common/fatal.h"
 #include "engine/common/product.h"
 #include "engine/common/units.h"
+#include "engine/stats/singular.h"
 #include "engine/stats/spdinv.h"
 #include "numlib/routines1/g01aaf.h"
-#include "numlib/routines1/f02faf.h"
 #include "numlib/routines1/g02baf.h"
 #include "numlib/routines1/x04cbf.h"
 #include "numlib/routines2/erset.h"
@@ -45,24 +45,24 @@ void invert_or_stop(std::span<const double> A, int N, std::span<double> AINV, st
     if (num2::N1RTY(1) >= 3) FATAL(message);
 }
 
-// Smallest eigenvalues, relative to the largest, at or below which a
-// correlation matrix counts as singular.  Rounding leaves a matrix that is
-// singular (ipsatized data, whose scores sum to 0 for every subject, or a
-// variable that is a sum of others) some 1e-16 to 1e-13 from zero, which an
-// inversion may or may not notice; a matrix this close to singular has an
-// inverse that amplifies the data's rounding errors past any meaning.
-constexpr double kSingular = 1e-10;
+// The regression weights need R^-1, which a singular R (a repeated
+// variable, a sum of others, ipsatized scores, fewer subjects than
+// variables) does not have, whether or not rounding lets an inversion pass.
+[[noreturn]] void singular_for_regression(const Dependencies& dep, int NVAR) {
+    static const rt::Format advice = rt::parse_format(
+        "(T30,'Leave out variables that the others determine, or choose BART or NOSCORE on >SCORE:.',/,/)");
+    rt::write(LUCON, "(T30,'FATAL ERROR: The correlation matrix cannot be inverted: no regression factor scores')");
+    write_dependencies(LUCON, 30, dep, NVAR);
+    FATAL(advice);
+}
 
-// True when the symmetric N x N matrix A has an eigenvalue at or below
-// kSingular times its largest one.  An eigenvalue computation that fails
-// leaves the decision to the inversion.
-bool nearly_singular(std::span<const double> A, int N) {
-    const auto n = static_cast<std::size_t>(N);
-    std::vector<double> a(A.begin(), A.begin() + static_cast<std::ptrdiff_t>(n * n)), w(n), work(3 * n + 1);
-    int ifail = 1;
-    num1::F02FAF("N", "L", N, a, N, w, work, static_cast<int>(work.size()), ifail);
-    if (ifail != 0 || n == 0) return false;
-    return !(w.front() > kSingular * w.back());
+// The Bartlett weights need (L' U^-2 L)^-1: singular when the factors are.
+[[noreturn]] void singular_for_bartlett() {
+    static const rt::Format message = rt::parse_format(
+        "(T30,'FATAL ERROR: The matrix L'' U^-2 L cannot be inverted: no Bartlett factor scores',/,"
+        "T30,'The factors are linearly dependent: ask for fewer factors on >MODEL:,',/,"
+        "T30,'or choose REG or NOSCORE on >SCORE:.',/,/)");
+    FATAL(message);
 }
 
 std::string title65(const char* text) {
@@ -87,9 +87,10 @@ std::vector<double> SCRWGT(ScoreMethod method, std::span<double> R, std::span<co
     if (method == ScoreMethod::Regression) {
         for (std::size_t j = 0; j < nvar; ++j) R[at(j, j, nvar)] = 1.0;
         std::vector<double> rinv(nvar * nvar, 0.0);
-        const char* singular = "FATAL ERROR: The correlation matrix cannot be inverted: no regression factor scores";
-        invert_or_stop(R, NVAR, rinv, singular);
-        if (nearly_singular(R, NVAR)) FATAL(singular);
+        const Dependencies dep = SNGDEP(R, NVAR);
+        if (dep.count > 0) singular_for_regression(dep, NVAR);
+        invert_or_stop(R, NVAR, rinv,
+                       "FATAL ERROR: The correlation matrix cannot be inverted: no regression factor scores");
         return product(rinv, L, nvar, nvar, nfac);
     }
 
@@ -101,7 +102,8 @@ std::vector<double> SCRWGT(ScoreMethod method, std::span<double> R, std::span<co
         if (!(h2 < 1.0)) {
             static const rt::Format message = rt::parse_format(
                 "(T30,'FATAL ERROR: The communality of variable ',I4,' is not below 1.0:',/,"
-                "T30,'no Bartlett factor scores',/,/)");
+                "T30,'no Bartlett factor scores',/,"
+                "T30,'Ask for fewer factors on >MODEL:, or choose REG or NOSCORE on >SCORE:.',/,/)");
             FATAL(message, static_cast<int>(j + 1));
         }
         u[j] = 1.0 / (1.0 - h2);
@@ -113,6 +115,7 @@ std::vector<double> SCRWGT(ScoreMethod method, std::span<double> R, std::span<co
         for (std::size_t k = 0; k < nfac; ++k) b[at(k, j, nfac)] = L[at(j, k, nvar)] * u[j];
     const std::vector<double> m = product(b, L, nfac, nvar, nfac);
     std::vector<double> minv(nfac * nfac, 0.0);
+    if (SNGDEP(m, NFAC).count > 0) singular_for_bartlett();
     invert_or_stop(m, NFAC, minv, "FATAL ERROR: The matrix L' U^-2 L cannot be inverted: no Bartlett factor scores");
     const std::vector<double> wt = product(minv, b, nfac, nfac, nvar);
     std::vector<double> W(nvar * nfac);

@@ -1,11 +1,12 @@
 #include "engine/stats/tetcor.h"
 
 #include <algorithm>
-#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "engine/common/fatal.h"
 #include "engine/common/opnmat.h"
 #include "engine/common/units.h"
+#include "engine/stats/item_bits.h"
+#include "engine/stats/item_pairs.h"
 #include "engine/stats/polcor.h"
 #include "numlib/routines1/g01faf.h"
 #include "numlib/routines1/g01haf.h"
@@ -24,36 +27,85 @@
 
 namespace orv::engine {
 
-float BVNDEN(double x, double y, double& rho) {
+namespace {
+
+// The bivariate standard normal density at (X, Y) with correlation RHO
+// (|RHO| < 1), with the value of 2 pi given.
+double density(double x, double y, double rho, double two_pi) {
+    const double s = 1.0 - rho * rho;
+    return std::exp(-(x * x + y * y - 2.0 * rho * x * y) / (2.0 * s)) / (two_pi * std::sqrt(s));
+}
+
+// A correlation at or beyond +-1 becomes +-0.99 (the single-precision value).
+void clamp_correlation(double& rho) {
     const double limit = static_cast<double>(0.99f);
     if (rho >= 1.0) rho = limit;
     if (rho <= -1.0) rho = -limit;
-    const double q = (x * x + y * y - 2.0 * rho * x * y) / (2.0 * (1.0 - rho * rho));
-    return static_cast<float>(std::exp(-q) / (6.283185308 * std::sqrt(1.0 - rho * rho)));
+}
+
+}  // namespace
+
+float BVNDEN(double x, double y, double& rho) {
+    clamp_correlation(rho);
+    return static_cast<float>(density(x, y, rho, 6.283185308));
 }
 
 namespace {
 
 constexpr std::string_view kTail = "Lower-tail";
-// The .ser value of a standard error that cannot be computed: too wide
-// for its field, so that the field is filled with asterisks.
-constexpr double kNoError = 1.0e3;
+
+// The Newton iterations go on while r moves by more than kStepTolerance
+// or the model's probability misses the cell by more than
+// kProbabilityTolerance, for at most kMaxSteps - 1 steps.
+constexpr double kStepTolerance = 0.0001;
+constexpr double kProbabilityTolerance = 0.00001;
+constexpr int kMaxSteps = 1000;
+// A slope at or below kFlatSlope is multiplied by kFlatSlopeFactor (a
+// damped step where the density is flat).
+constexpr float kFlatSlope = 0.02f;
+constexpr double kFlatSlopeFactor = 5.5;
+// Where the cell "both keyed" or its model probability is below
+// kSmallProbability the root is solved for in double precision instead,
+// until a step is below kRootTolerance (at most kRootSteps steps).
+constexpr double kSmallProbability = 0.01;
+constexpr double kRootTolerance = 1e-10;
+constexpr int kRootSteps = 200;
+// The floor of the odds ratio of the start value.
+constexpr double kOddsFloor = 0.0001;
+// A coordinate far enough out that the density there is 0.
+constexpr double kFar = -999.0;
+
+// ---------------------------------------------------------------------------
+// Root finding
 
 // What the Newton iterations of one pair leave behind.
 struct Newton {
     double r = 0.0;           // the pair's correlation (before any fall-back)
     double remembered = 0.0;  // the last r remembered for the step test
-    bool fallback = false;    // 999 steps without settling
+    bool fallback = false;    // kMaxSteps - 1 steps without settling
     bool failed = false;      // a library call failed (run again with IFAIL 0)
+};
+
+// The thresholds of one pair: start (deviates of 1 - p) and iteration
+// (deviates of p) thresholds of items i and j.
+struct Thresholds {
+    double start_i = 0.0, start_j = 0.0, ti = 0.0, tj = 0.0;
+};
+
+// The final proportions of one pair's table.
+struct Cells {
+    double p11 = 0.0, p10 = 0.0, p01 = 0.0, p00 = 0.0;
+    bool uncorrected = false;  // the guessing correction would empty a cell
 };
 
 // Everything of one pair that does not depend on another pair.
 struct PairWork {
-    double p11 = 0.0, p10 = 0.0, p01 = 0.0, p00 = 0.0;  // final cells
-    double ti = 0.0, tj = 0.0;                           // thresholds of the iterations
-    double r0 = 0.0;                                     // start value
-    int sign = 0;             // sign of the association of the table as counted
-    bool uncorrected = false;  // the guessing correction would empty a cell
+    Cells cells;
+    double ti = 0.0, tj = 0.0;  // thresholds of the iterations
+    double r0 = 0.0;            // start value
+    int sign = 0;               // sign of the association of the table as counted
+    // The bound that the values of the neighbouring tables set (NaN: none).
+    double bound = std::numeric_limits<double>::quiet_NaN();
     // The first step's test compares r with the previous pair's last r.
     // When the probability test alone does not decide whether a second step
     // is taken, `after_first` holds the state after the first step and
@@ -96,29 +148,37 @@ void bisect(bool up, double below, double above, double& r) { r = 0.5 * (r + (up
 // The root in R of Phi2(ti, tj; r) = p11, from the R given: Newton steps on
 // the density in double precision, each kept inside the bracket of the root
 // seen so far (the bracket is halved where a step would leave it), until
-// the steps fall below 1e-10.  For small probabilities, where the damped
-// single-precision step and the absolute test of the iterations above are
-// too coarse.  False when a library call fails.
+// the steps fall below kRootTolerance.  For small probabilities, where the
+// damped single-precision step and the absolute test of the iterations
+// above are too coarse.  False when a library call fails.
 bool small_root(double ti, double tj, double p11, int ifail, double& r) {
     double lo = -1.0;
     double hi = 1.0;
-    for (int step = 0; step < 200; ++step) {
+    for (int step = 0; step < kRootSteps; ++step) {
         int status = ifail;
         const double m = num1::G01HAF(ti, tj, r, status);
         if (status != 0) return false;
         if (m == p11) break;
         if (m < p11) lo = r;
         if (m > p11) hi = r;
-        const double s = 1.0 - r * r;
-        const double density = std::exp(-(ti * ti + tj * tj - 2.0 * r * ti * tj) / (2.0 * s)) /
-                               (2.0 * std::numbers::pi * std::sqrt(s));
-        double next = r - (m - p11) / density;
+        double next = r - (m - p11) / density(ti, tj, r, 2.0 * std::numbers::pi);
         if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
-        const bool settled = std::abs(next - r) <= 1e-10;
+        const bool settled = std::abs(next - r) <= kRootTolerance;
         r = next;
         if (settled) break;
     }
     return true;
+}
+
+// The slope of the model's probability in r, as the iterations take it:
+// the density's four corner terms, summed in double and kept in single
+// precision.
+float slope_at(double ti, double tj, double& r) {
+    double sum = BVNDEN(ti, tj, r);
+    sum -= BVNDEN(kFar, tj, r);
+    sum -= BVNDEN(ti, kFar, r);
+    sum += BVNDEN(kFar, kFar, r);
+    return static_cast<float>(sum);
 }
 
 // Newton iterations of one pair from the start value r0 on the final cell
@@ -134,13 +194,13 @@ void newton(double ti, double tj, double p11, double r0, const double* previous,
     Newton& run = out.run;
     run = Newton{};
     double r = r0;
-    int status = ifail;
-    double m = num1::G01HAF(ti, tj, r, status);
-    if (status != 0) {
+    auto fail = [&] {
         run.failed = true;
         run.r = r;
-        return;
-    }
+    };
+    int status = ifail;
+    double m = num1::G01HAF(ti, tj, r, status);
+    if (status != 0) return fail();
     double diff_r = 1.0;
     double diff_p = 1.0;
     double remembered = previous != nullptr ? *previous : 0.0;
@@ -151,34 +211,23 @@ void newton(double ti, double tj, double p11, double r0, const double* previous,
     double above = 1.0;
     bool guarded = false;  // a step has been safeguarded
     int n = 1;
-    while (n < 1000 && (diff_r > 0.0001 || diff_p > 0.00001)) {
-        double sum = BVNDEN(ti, tj, r);
-        sum -= BVNDEN(-999.0, tj, r);
-        sum -= BVNDEN(ti, -999.0, r);
-        sum += BVNDEN(-999.0, -999.0, r);
-        float slope = static_cast<float>(sum);
+    while (n < kMaxSteps && (diff_r > kStepTolerance || diff_p > kProbabilityTolerance)) {
+        float slope = slope_at(ti, tj, r);
         status = ifail;
         m = num1::G01HAF(ti, tj, r, status);
-        if (status != 0) {
-            run.failed = true;
-            run.r = r;
-            return;
-        }
+        if (status != 0) return fail();
         diff_p = std::abs(m - p11);
-        if (slope <= 0.02f) slope = static_cast<float>(static_cast<double>(slope) * 5.5);
+        if (slope <= kFlatSlope) slope = static_cast<float>(static_cast<double>(slope) * kFlatSlopeFactor);
         // M rises with r: short of p11, r lies below the root, past it above.
         if (m < p11) below = std::max(below, r);
         if (m > p11) above = std::min(above, r);
-        if ((m < 0.01 || p11 < 0.01) && !guarded) {
-            if (!small_root(ti, tj, p11, ifail, r)) {
-                run.failed = true;
-                run.r = r;
-                return;
-            }
+        const bool small = m < kSmallProbability || p11 < kSmallProbability;
+        if (small && !guarded) {
+            if (!small_root(ti, tj, p11, ifail, r)) return fail();
             remembered = r;
             break;
         }
-        if (m < 0.01 || p11 < 0.01) {
+        if (small) {
             // After a safeguarded step r may stand where the probability is
             // small because of a bisection, not of the data: it goes on
             // toward the root.
@@ -194,7 +243,7 @@ void newton(double ti, double tj, double p11, double r0, const double* previous,
             }
         }
         if (n == 1 && previous == nullptr) {
-            if (!(diff_p > 0.00001)) {
+            if (!(diff_p > kProbabilityTolerance)) {
                 out.ambiguous = true;
                 out.after_first = Newton{r, r, false, false};
             }
@@ -204,11 +253,280 @@ void newton(double ti, double tj, double p11, double r0, const double* previous,
         }
         remembered = r;
         n = n + 1;
-        if (n == 1000) run.fallback = true;
+        if (n == kMaxSteps) run.fallback = true;
     }
     run.r = r;
     run.remembered = remembered;
 }
+
+// R where it does not have the opposite sign of the table's association
+// SIGN, else 0: an estimate that converged to a value just across zero.  A
+// table without association has its root at 0.
+double signed_as(int sign, double r) { return sign == 0 || sign * r < 0.0 ? 0.0 : r; }
+
+// ---------------------------------------------------------------------------
+// The table of a pair
+
+// A pair's 2 x 2 table as counted: i is the higher-numbered item.
+struct Table {
+    std::int64_t both = 0, only_i = 0, only_j = 0, neither = 0;
+    std::int64_t n() const { return both + only_i + only_j + neither; }
+    std::int64_t keyed_i() const { return both + only_i; }
+    std::int64_t keyed_j() const { return both + only_j; }
+    // n11 n00 - n10 n01, exact for any table of up to 2^31 subjects.
+    __int128 association() const {
+        return static_cast<__int128>(both) * neither - static_cast<__int128>(only_i) * only_j;
+    }
+    int sign() const { return (association() > 0) - (association() < 0); }
+    bool has_empty_cell() const { return both == 0 || only_i == 0 || only_j == 0 || neither == 0; }
+    // Both items have each response at least once.
+    bool valid() const {
+        return both >= 0 && only_i >= 0 && only_j >= 0 && neither >= 0 && keyed_i() > 0 && keyed_i() < n() &&
+               keyed_j() > 0 && keyed_j() < n();
+    }
+};
+
+// The guessing parameters of a pair (used when `on`).
+struct Guessing {
+    bool on = false;
+    double ci = 0.0, cj = 0.0;
+};
+
+// A number written in decimal as NUMERATOR / DENOMINATOR: the shortest
+// decimal that reads back as the double (0.1 for the double nearest 0.1),
+// which is the parameter as the user wrote it.  False for a decimal
+// exponent beyond 18 either way.
+bool as_decimal(double value, __int128& numerator, __int128& denominator) {
+    char text[40];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
+    if (error != std::errc{}) return false;
+    const std::string_view s(text, static_cast<std::size_t>(end - text));
+    const std::size_t e = s.find('e');
+    __int128 digits = 0;
+    int places = 0;  // digits after the point
+    bool after = false;
+    for (char ch : s.substr(0, e)) {
+        if (ch == '.') after = true;
+        if (ch < '0' || ch > '9') continue;
+        digits = digits * 10 + (ch - '0');
+        places += after;
+    }
+    if (s.front() == '-') digits = -digits;
+    const int exponent = std::stoi(std::string(s.substr(e + 1))) - places;
+    if (exponent > 18 || exponent < -18) return false;
+    __int128 power = 1;
+    for (int k = 0; k < std::abs(exponent); ++k) power *= 10;
+    numerator = exponent >= 0 ? digits * power : digits;
+    denominator = exponent >= 0 ? 1 : power;
+    return true;
+}
+
+// The sign of A * B * C + ... summed over TERMS, or 2 when a product or
+// the sum leaves 127 bits.
+int sign_of_sum(std::initializer_list<std::initializer_list<__int128>> terms) {
+    __int128 sum = 0;
+    for (const auto& term : terms) {
+        __int128 product = 1;
+        for (__int128 factor : term)
+            if (__builtin_mul_overflow(product, factor, &product)) return 2;
+        if (__builtin_add_overflow(sum, product, &sum)) return 2;
+    }
+    return (sum > 0) - (sum < 0);
+}
+
+// Whether the guessing correction of the cells (counts times 2n: C11, C10,
+// C01, C00) leaves every cell but "neither" positive, decided on the exact
+// counts and the parameters as written; null when the numbers are too
+// long for that (the caller then decides on the proportions).
+std::optional<bool> correctable(const __int128 c[4], const Guessing& g) {
+    __int128 mi, di, mj, dj;
+    if (!as_decimal(g.ci, mi, di) || !as_decimal(g.cj, mj, dj)) return std::nullopt;
+    const __int128 c11 = c[0], c10 = c[1], c01 = c[2], c00 = c[3];
+    // Times (1 - ci)(1 - cj): p10' = (1 - ci) p10 - ci p00, ...
+    const int s10 = sign_of_sum({{di - mi, c10}, {-mi, c00}});
+    const int s01 = sign_of_sum({{dj - mj, c01}, {-mj, c00}});
+    // ... and p11' = qi qj p11 - cj qi p10 - ci qj p01 + ci cj p00.
+    const int s11 = sign_of_sum(
+        {{di - mi, dj - mj, c11}, {-mj, di - mi, c10}, {-mi, dj - mj, c01}, {mi, mj, c00}});
+    if (s10 == 2 || s01 == 2 || s11 == 2) return std::nullopt;
+    // Each corrected cell is its sum over (1 - ci)(1 - cj).
+    const int q = ((di - mi > 0) - (di - mi < 0)) * ((dj - mj > 0) - (dj - mj < 0));
+    return s10 * q > 0 && s01 * q > 0 && s11 * q > 0;
+}
+
+// The proportions of a pair's table after its corrections.  An empty cell
+// gets a share of a subject, moved from its neighbours so that the margins
+// stay: half a subject, or half the association where half a subject
+// would take more than half of it, so that the table keeps its sign and
+// the share grows steadily with the association.  Then, with guessing
+// parameters, the correction for guessing, unless it would empty a cell:
+// the pair then keeps its uncorrected table.  The emptiness of a cell is
+// decided on exact counts throughout, so that rounding in the proportions
+// cannot hide or make one.
+Cells table_cells(const Table& t, const Guessing& g) {
+    const std::int64_t count = t.n();
+    const double nsubj = static_cast<double>(count);
+    const __int128 size = t.association() < 0 ? -t.association() : t.association();
+    const double shift = size >= count ? 0.5 : static_cast<double>(size) / (2.0 * nsubj);
+    const double half = shift / nsubj;
+    // The cells as exact counts times 2n (the shift is a multiple of 1/2n).
+    const __int128 twice = 2 * static_cast<__int128>(count);
+    const __int128 moved = size >= count ? count : size;
+    __int128 k11 = t.both == 0 ? moved : twice * t.both;
+    __int128 k10 = twice * t.keyed_i() - k11;
+    __int128 k01 = twice * t.keyed_j() - k11;
+    Cells out;
+    double& p11 = out.p11;
+    double& p10 = out.p10;
+    double& p01 = out.p01;
+    double& p00 = out.p00;
+    p11 = (t.both == 0 ? shift : static_cast<double>(t.both)) / nsubj;
+    p01 = static_cast<double>(t.keyed_j()) / nsubj - p11;
+    p10 = static_cast<double>(t.keyed_i()) / nsubj - p11;
+    // An empty off-diagonal cell is given the shift; (1,1) gives it up and
+    // the other off-diagonal cell gains it.
+    auto fill_empty = [&](double& p_empty, double& p_other, __int128& k_empty, __int128& k_other) {
+        p_empty = half;
+        p11 = p11 - half;
+        p_other = p_other + half;
+        k_empty = moved;
+        k11 -= moved;
+        k_other += moved;
+    };
+    if (k10 == 0) fill_empty(p10, p01, k10, k01);
+    if (k01 == 0) fill_empty(p01, p10, k01, k10);
+    p00 = 1.0 - p11 - p10 - p01;
+    __int128 k00 = twice * count - k11 - k10 - k01;
+    if (k00 <= 0) {
+        p00 = half;
+        p01 = p01 - half;
+        p10 = p10 - half;
+        p11 = p11 + half;
+        k00 = moved;
+        k01 -= moved;
+        k10 -= moved;
+        k11 += moved;
+    }
+    if (!g.on) return out;
+    const double qi = 1.0 - g.ci;
+    const double qj = 1.0 - g.cj;
+    const double g00 = p00 / (qi * qj);
+    const double g10 = (qi * p10 - g.ci * p00) / (qi * qj);
+    const double g01 = (qj * p01 - g.cj * p00) / (qi * qj);
+    const double g11 = 1.0 - g00 - g10 - g01;
+    const __int128 counts[4] = {k11, k10, k01, k00};
+    const std::optional<bool> exact = correctable(counts, g);
+    out.uncorrected = !(exact ? *exact : g10 > 0.0 && g01 > 0.0 && g11 > 0.0);
+    if (!out.uncorrected) {
+        p00 = g00;
+        p10 = g10;
+        p01 = g01;
+        p11 = g11;
+    }
+    return out;
+}
+
+// The cells, thresholds and start value of a pair.
+void start(const Cells& cells, const Thresholds& t, PairWork& out) {
+    double alpha = (cells.p11 * cells.p00) / (cells.p01 * cells.p10);
+    // A table with an empty cell is left only by an item keyed by all,
+    // which stops the run; its 0/0 is held at the floor meanwhile.
+    if (!(alpha >= kOddsFloor)) alpha = kOddsFloor;
+    out.cells = cells;
+    out.r0 = start_value(alpha, t.start_i, t.start_j);
+    out.ti = t.ti;
+    out.tj = t.tj;
+}
+
+// The thresholds of a table's margins, silently; false where a margin has
+// none (a proportion, corrected for guessing, outside (0, 1)).
+bool thresholds_of(const Table& t, const Guessing& g, bool uncorrected, Thresholds& out) {
+    const double n = static_cast<double>(t.n());
+    double pi = static_cast<double>(t.keyed_i()) / n;
+    double pj = static_cast<double>(t.keyed_j()) / n;
+    if (g.on && !uncorrected) {
+        pi = 1.0 - (1.0 - pi) / (1.0 - g.ci);
+        pj = 1.0 - (1.0 - pj) / (1.0 - g.cj);
+    }
+    if (!(pi > 0.0 && pi < 1.0 && pj > 0.0 && pj < 1.0)) return false;
+    int status = 1;
+    out.start_i = num1::G01FAZ(1.0 - pi, status);
+    out.start_j = num1::G01FAZ(1.0 - pj, status);
+    out.ti = num1::G01FAZ(pi, status);
+    out.tj = num1::G01FAZ(pj, status);
+    return true;
+}
+
+double bound_of_neighbours(const Table& t, const Guessing& g);
+
+// R of a table of the association SIGN, raised to BOUND (lowered, for a
+// negative association) where the bound of its neighbours asks it (NaN:
+// no bound).
+double within(int sign, double r, double bound) {
+    if (sign > 0 && bound > r) return bound;
+    if (sign < 0 && bound < r) return bound;
+    return r;
+}
+
+// The correlation that a job of the two items of table T alone gives
+// them (NaN where the iterations do not settle, or fail).
+double table_value(const Table& t, const Guessing& g) {
+    const Cells cells = table_cells(t, g);
+    Thresholds thresholds;
+    if (!thresholds_of(t, g, cells.uncorrected, thresholds)) return std::numeric_limits<double>::quiet_NaN();
+    PairWork work;
+    const double first = 0.0;  // the r remembered before the first pair
+    start(cells, thresholds, work);
+    newton(work.ti, work.tj, work.cells.p11, work.r0, &first, 1, work);
+    if (work.run.failed || work.run.fallback) return std::numeric_limits<double>::quiet_NaN();
+    double r = within(t.sign(), signed_as(t.sign(), work.run.r), bound_of_neighbours(t, g));
+    clamp_correlation(r);  // as the standard error's density clamps it
+    return r;
+}
+
+// A table with an empty cell would have r = +-1 without its correction.
+// Corrected, its r must still not fall below that of a table one subject
+// less concordant, nor rise above that of one subject more concordant:
+// a table with an empty discordant cell (a positive association) is
+// bounded below by the tables that fill that cell with a subject from a
+// concordant cell, and one with an empty concordant cell from above by
+// those that fill it from a discordant cell.  Neighbours of the other sign
+// are on the other side of 0 and bound nothing.  Returns the bound (NaN:
+// none); each step fills a cell, so the recursion ends within two.
+double bound_of_neighbours(const Table& t, const Guessing& g) {
+    const int sign = t.sign();
+    double bound = std::numeric_limits<double>::quiet_NaN();
+    auto consider = [&](Table n) {
+        if (!n.valid() || n.sign() != sign) return;
+        const double v = table_value(n, g);
+        if (std::isnan(v)) return;
+        if (std::isnan(bound) || (sign > 0 ? v > bound : v < bound)) bound = v;
+    };
+    // Moves of one subject out of cell FROM into cell TO.
+    auto moved = [&](std::int64_t Table::*from, std::int64_t Table::*to) {
+        Table n = t;
+        --(n.*from);
+        ++(n.*to);
+        consider(n);
+    };
+    if (sign > 0) {
+        for (auto empty : {&Table::only_i, &Table::only_j}) {
+            if (t.*empty != 0) continue;
+            moved(&Table::both, empty);
+            moved(&Table::neither, empty);
+        }
+    } else if (sign < 0) {
+        for (auto empty : {&Table::both, &Table::neither}) {
+            if (t.*empty != 0) continue;
+            moved(&Table::only_i, empty);
+            moved(&Table::only_j, empty);
+        }
+    }
+    return bound;
+}
+
+// ---------------------------------------------------------------------------
+// Items
 
 // The thresholds of one set of proportions p.
 struct Margins {
@@ -229,6 +547,18 @@ struct Items {
     std::vector<bool> tfail;          // the deviate of p is not defined
     std::vector<double> c;            // guessing parameters (CFLAG 1)
     bool guessing = false;
+
+    Guessing guessing_of(int i, int j) const {
+        if (!guessing) return {};
+        return {true, c[static_cast<std::size_t>(i - 1)], c[static_cast<std::size_t>(j - 1)]};
+    }
+    Table table(int i, int j) const {
+        const std::int64_t both = count_common(&bits[static_cast<std::size_t>(i - 1) * words],
+                                               &bits[static_cast<std::size_t>(j - 1) * words], words);
+        const std::int64_t only_i = keyed[static_cast<std::size_t>(i - 1)] - both;
+        const std::int64_t only_j = keyed[static_cast<std::size_t>(j - 1)] - both;
+        return {both, only_i, only_j, nsubj - both - only_i - only_j};
+    }
 };
 
 // A threshold is the normal deviate of a proportion strictly between 0 and
@@ -249,206 +579,42 @@ void require_thresholds(const Items& items, int key) {
     }
 }
 
-// Subjects who have both items keyed: the count of the indicator words' AND.
-__attribute__((always_inline)) inline std::int64_t count_common(const std::uint64_t* a, const std::uint64_t* b, std::size_t words) {
-    std::int64_t count = 0;
-    for (std::size_t w = 0; w < words; ++w) count += std::popcount(a[w] & b[w]);
-    return count;
-}
-
-// The same, built with the processor's population-count instruction.
-__attribute__((target("popcnt"))) std::int64_t count_common_popcnt(const std::uint64_t* a, const std::uint64_t* b,
-                                                                   std::size_t words) {
-    return count_common(a, b, words);
-}
-
-// The version is chosen by a plain test rather than by the loader (an
-// indirect function), whose resolver runs before a sanitizer's run-time is
-// ready and so keeps an instrumented program from starting.
-std::int64_t count_both(const Items& items, int i, int j) {
-    static const bool popcnt = __builtin_cpu_supports("popcnt");
-    const std::uint64_t* a = &items.bits[static_cast<std::size_t>(i - 1) * items.words];
-    const std::uint64_t* b = &items.bits[static_cast<std::size_t>(j - 1) * items.words];
-    return popcnt ? count_common_popcnt(a, b, items.words) : count_common(a, b, items.words);
-}
-
-// Cells, start value and Newton iterations of the pair (i, j).
-void pair_work(const Items& items, int i, int j, PairWork& out) {
-    const double nsubj = items.nsubj;
-    // The emptiness of a cell is decided on the exact (half-integer) counts,
-    // so that rounding in the proportions cannot hide an empty cell.
-    const std::int64_t both = count_both(items, i, j);
-    const std::int64_t only_i = items.keyed[i - 1] - both;
-    const std::int64_t only_j = items.keyed[j - 1] - both;
-    const std::int64_t neither = items.nsubj - both - only_i - only_j;
-    const std::int64_t association = both * neither - only_i * only_j;
-    out.sign = (association > 0) - (association < 0);
-    // An empty cell gets half a subject, moved so that the margins stay: that
-    // moves the association by half the sample size toward the other sign.
-    // Where it would reach or pass zero the move is half the association
-    // instead, which keeps its sign.
-    const std::int64_t size = std::abs(association);
-    const double shift = 2 * size > items.nsubj ? 0.5 : static_cast<double>(size) / (2.0 * nsubj);
-    const double half = shift / nsubj;
-    double c11 = both == 0 ? shift : static_cast<double>(both);
-    double c10 = static_cast<double>(items.keyed[i - 1]) - c11;
-    double c01 = static_cast<double>(items.keyed[j - 1]) - c11;
-    double p11 = c11 / nsubj;
-    double p01 = items.praw[j - 1] - p11;
-    double p10 = items.praw[i - 1] - p11;
-    // An empty off-diagonal cell is given the shift; (1,1) gives it up and
-    // the other off-diagonal cell gains it.
-    auto fill_empty = [&](double& p_empty, double& c_empty, double& p_other, double& c_other) {
-        p_empty = half;
-        p11 = p11 - half;
-        p_other = p_other + half;
-        c_empty = shift;
-        c11 -= shift;
-        c_other += shift;
-    };
-    if (c10 == 0.0) fill_empty(p10, c10, p01, c01);
-    if (c01 == 0.0) fill_empty(p01, c01, p10, c10);
-    double p00 = 1.0 - p11 - p10 - p01;
-    const double c00 = nsubj - c11 - c10 - c01;
-    if (c00 <= 0.0) {
-        p00 = half;
-        p01 = p01 - half;
-        p10 = p10 - half;
-        p11 = p11 + half;
-    }
-    // The guessing correction, unless it would empty a cell (a c parameter
-    // too large for the pair): the pair then keeps its uncorrected table,
-    // with the thresholds of the raw proportions.
-    out.uncorrected = false;
-    if (items.guessing) {
-        const double ci = items.c[i - 1];
-        const double cj = items.c[j - 1];
-        const double qi = 1.0 - ci;
-        const double qj = 1.0 - cj;
-        const double g00 = p00 / (qi * qj);
-        const double g10 = (qi * p10 - ci * p00) / (qi * qj);
-        const double g01 = (qj * p01 - cj * p00) / (qi * qj);
-        const double g11 = 1.0 - g00 - g10 - g01;
-        out.uncorrected = !(g10 > 0.0 && g01 > 0.0 && g11 > 0.0);
-        if (!out.uncorrected) {
-            p00 = g00;
-            p10 = g10;
-            p01 = g01;
-            p11 = g11;
-        }
-    }
-    double alpha = (p11 * p00) / (p01 * p10);
-    // A table with an empty cell is left only by an item keyed by all,
-    // which stops the run; its 0/0 is held at the floor meanwhile.
-    if (!(alpha >= 0.0001)) alpha = 0.0001;
-
-    out.p11 = p11;
-    out.p10 = p10;
-    out.p01 = p01;
-    out.p00 = p00;
-    const Margins& margins = out.uncorrected ? items.raw : items.used;
-    out.r0 = start_value(alpha, margins.tstart[i - 1], margins.tstart[j - 1]);
-    out.ti = margins.t[i - 1];
-    out.tj = margins.t[j - 1];
-    if (items.tfail[i - 1] || items.tfail[j - 1]) return;  // the run stops at this pair
-    newton(out.ti, out.tj, p11, out.r0, nullptr, 1, out);
-}
-
-// R where it does not have the opposite sign of the table's association
-// SIGN, else 0: an estimate that converged to a value just across zero.  A
-// table without association has its root at 0.
-double signed_as(int sign, double r) { return sign == 0 || sign * r < 0.0 ? 0.0 : r; }
-
-// The pair's polychoric correlation, for a pair whose Newton iterations did
-// not settle: POLCOR on the two columns (variable i first), its window line
-// and boundary warning naming the pair's own variables.
-double fallback(std::span<const double> X, int nsubj, int i, int j, int luout) {
-    const std::size_t n = static_cast<std::size_t>(nsubj);
-    return POLPAIR(X.subspan(static_cast<std::size_t>(i - 1) * n, n), X.subspan(static_cast<std::size_t>(j - 1) * n, n),
-                   nsubj, luout, i, j);
-}
-
-}  // namespace
-
-void TETCOR(std::span<const double> X, int NSUBJ, int NVAR, std::span<double> R, int LUOUT,
-            std::string_view JOBDIR, std::string_view JOBBAS, int CFLAG, std::span<const double> CPARM,
-            int THREADS) {
-    static const rt::Format frq_head =
-        rt::parse_format("(//'         Bias Corrected Cell Frequencies and Correlations'//)");
-    static const rt::Format dff_record = rt::parse_format("(999(I4,2X,F6.4))");
-    static const rt::Format progress =
-        rt::parse_format("(\"+\",T30,\"Computing tetrachoric correlation for varables \",I3,1X,I3)");
-    static const rt::Format small_cells =
-        rt::parse_format("(\"WARNING! Small cell frequencies. Tetrachoric r may be biased\")");
-    static const rt::Format uncorrected_cells =
-        rt::parse_format("(\"WARNING! Guessing correction cannot be made. Cells and r are uncorrected\")");
-    static const rt::Format not_corrected = rt::parse_format(
-        "(16X,\"!!!WARNING: GUESSING CORRECTION OF VARIABLES \",I3,\" AND \",I3,\" CANNOT BE MADE!!!\")");
-    static const rt::Format pair_record = rt::parse_format(
-        "(\"Variables \",I3,\" and \",I3/\"--------------------\"/\"      0         1\"/"
-        "\"1 \",2(F8.2,2X),\"     r(tet) = \",F5.3,\"     std err  \",F5.3/"
-        "\"0 \",2(F8.2,2X),\"     r(phi) = \",F5.3//)");
-    static const rt::Format pair_without_error = rt::parse_format(
-        "(\"Variables \",I3,\" and \",I3/\"--------------------\"/\"      0         1\"/"
-        "\"1 \",2(F8.2,2X),\"     r(tet) = \",F5.3,\"     std err  cannot be computed\"/"
-        "\"0 \",2(F8.2,2X),\"     r(phi) = \",F5.3//)");
-    static const rt::Format ser_record = rt::parse_format("(999(F12.9,1X))");
-
-    const std::size_t nsubj = static_cast<std::size_t>(std::max(NSUBJ, 0));
-    const std::size_t nvar = static_cast<std::size_t>(std::max(NVAR, 0));
-    proc::Team pool(proc::policy::pairs(THREADS, nvar));
-    auto x = [&](std::size_t s, std::size_t v) { return X[s + v * nsubj]; };
-    auto rr = [&](int i, int j) -> double& {
-        return R[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * nvar];
-    };
-
-    // 1. The .frq file and its head.
-    OPNMAT(LUFRQ, JOBDIR, JOBBAS, "frq");
-    rt::write(LUFRQ, frq_head);
-
-    // 2. The keyed code: the largest value of variable 1, truncated.
+// The keyed code: the largest value of variable 1, truncated.
+int keyed_code(std::span<const double> X, std::size_t nsubj, std::size_t nvar) {
     int key = -99;
     for (std::size_t s = 0; s < nsubj && nvar > 0; ++s) {
-        const double value = x(s, 0);
-        if (value > key) {
-            key = value >= 2147483647.0 ? std::numeric_limits<int>::max() : static_cast<int>(value);
-        }
+        const double value = X[s];
+        if (value > key) key = value >= 2147483647.0 ? std::numeric_limits<int>::max() : static_cast<int>(value);
     }
-    const double keyed_value = key;
+    return key;
+}
 
-    // 3. Keyed indicators and proportions.
-    Items items;
+// Keyed indicators, counts and raw proportions; a variable that nobody has
+// keyed stops the run.
+void count_keyed(std::span<const double> X, int NSUBJ, std::size_t nvar, int key, proc::Team& pool, Items& items) {
+    const std::size_t nsubj = static_cast<std::size_t>(std::max(NSUBJ, 0));
     items.nsubj = NSUBJ;
-    items.words = (nsubj + 63) / 64;
+    items.words = words_for(nsubj);
     items.bits.assign(items.words * nvar, 0);
     items.keyed.assign(nvar, 0);
     parallel_for(pool, nvar, [&](std::size_t v) {
-        std::uint64_t* bits = &items.bits[v * items.words];
-        const double* column = X.data() + v * nsubj;
-        std::int64_t count = 0;
-        // A word of 64 subjects at a time, built in a register.
-        for (std::size_t w = 0; w < items.words; ++w) {
-            const std::size_t first = w * 64;
-            const std::size_t n = std::min<std::size_t>(64, nsubj - first);
-            std::uint64_t word = 0;
-            for (std::size_t b = 0; b < n; ++b)
-                word |= static_cast<std::uint64_t>(column[first + b] == keyed_value) << b;
-            bits[w] = word;
-            count += std::popcount(word);
-        }
-        items.keyed[v] = count;
+        items.keyed[v] = pack_column(X.data() + v * nsubj, nsubj, key, &items.bits[v * items.words]);
     });
     items.praw.resize(nvar);
     for (std::size_t v = 0; v < nvar; ++v) {
         items.praw[v] = static_cast<double>(items.keyed[v]) / static_cast<double>(NSUBJ);
         if (items.praw[v] == 0.0) stop_no_variance(static_cast<int>(v + 1));
     }
+}
 
-    // 4. The .dff file: the raw proportions.
-    OPNMAT(LUDFF, JOBDIR, JOBBAS, "dff");
-    for (std::size_t v = 0; v < nvar; ++v) rt::write(LUDFF, dff_record, static_cast<int>(v + 1), items.praw[v]);
-
-    // 6. Proportions corrected for guessing.
+// Proportions corrected for guessing, and the thresholds: start thresholds
+// (a failure is reported and the run goes on), and those of the Newton
+// iterations, taken silently here: a variable whose threshold fails stops
+// the run when its first pair is reached, where the library call is made
+// again to report it.  With guessing, those of the raw proportions as well,
+// silently: an item whose raw deviate fails has a failing corrected one.
+void take_thresholds(int CFLAG, std::span<const double> CPARM, int key, Items& items) {
+    const std::size_t nvar = items.praw.size();
     items.guessing = CFLAG == 1;
     items.p = items.praw;
     if (items.guessing) {
@@ -456,11 +622,6 @@ void TETCOR(std::span<const double> X, int NSUBJ, int NVAR, std::span<double> R,
         for (std::size_t v = 0; v < nvar; ++v) items.p[v] = 1.0 - (1.0 - items.p[v]) / (1.0 - items.c[v]);
     }
     require_thresholds(items, key);
-
-    // 7. Start thresholds (a failure is reported and the run goes on), and
-    // the thresholds of the Newton iterations, taken silently here: a
-    // variable whose threshold fails stops the run when its first pair is
-    // reached, where the library call is made again to report it.
     items.used.tstart.resize(nvar);
     items.used.t.resize(nvar);
     items.tfail.resize(nvar);
@@ -473,8 +634,6 @@ void TETCOR(std::span<const double> X, int NSUBJ, int NVAR, std::span<double> R,
         items.used.t[v] = num1::G01FAF(kTail, items.p[v], status);
         items.tfail[v] = status != 0;
     }
-    // Those of the raw proportions, silently: an item whose raw deviate
-    // fails has a failing corrected one as well.
     if (items.guessing) {
         items.raw.tstart.resize(nvar);
         items.raw.t.resize(nvar);
@@ -485,26 +644,47 @@ void TETCOR(std::span<const double> X, int NSUBJ, int NVAR, std::span<double> R,
             items.raw.t[v] = num1::G01FAF(kTail, items.praw[v], status);
         }
     }
+}
 
-    // 5, 8, 9. Every pair's cells, start value and Newton iterations, in
-    // parallel; pair k is (i, j) with k = (i-1)(i-2)/2 + j-1.
-    const std::size_t npairs = nvar < 2 ? 0 : nvar * (nvar - 1) / 2;
-    std::vector<PairWork> work(npairs);
-    std::vector<int> pair_i(npairs), pair_j(npairs);
-    for (int i = 2, k = 0; i <= NVAR; ++i) {
-        for (int j = 1; j < i; ++j, ++k) {
-            pair_i[static_cast<std::size_t>(k)] = i;
-            pair_j[static_cast<std::size_t>(k)] = j;
-        }
-    }
-    parallel_for(pool, npairs, [&](std::size_t k) { pair_work(items, pair_i[k], pair_j[k], work[k]); }, 16);
+// Cells, start value and Newton iterations of the pair (i, j), and the
+// bound of a table with an empty cell.
+void pair_work(const Items& items, int i, int j, PairWork& out) {
+    const Table table = items.table(i, j);
+    const Guessing guessing = items.guessing_of(i, j);
+    out.sign = table.sign();
+    const Cells cells = table_cells(table, guessing);
+    const Margins& margins = cells.uncorrected ? items.raw : items.used;
+    const std::size_t vi = static_cast<std::size_t>(i - 1), vj = static_cast<std::size_t>(j - 1);
+    const Thresholds thresholds{margins.tstart[vi], margins.tstart[vj], margins.t[vi], margins.t[vj]};
+    start(cells, thresholds, out);
+    if (items.tfail[vi] || items.tfail[vj]) return;  // the run stops at this pair
+    newton(out.ti, out.tj, cells.p11, out.r0, nullptr, 1, out);
+    if (table.has_empty_cell()) out.bound = bound_of_neighbours(table, guessing);
+}
 
-    // 9. In pair order: the window line, the choice that depends on the
-    // previous pair, the stops of failing library calls, the fall-backs.
+// The pair's polychoric correlation, for a pair whose Newton iterations did
+// not settle: POLCOR on the two columns (variable i first), its window line
+// and boundary warning naming the pair's own variables.
+double fallback(std::span<const double> X, int nsubj, int i, int j, int luout) {
+    const std::size_t n = static_cast<std::size_t>(nsubj);
+    return POLPAIR(X.subspan(static_cast<std::size_t>(i - 1) * n, n), X.subspan(static_cast<std::size_t>(j - 1) * n, n),
+                   nsubj, luout, i, j);
+}
+
+// In pair order: the window line, the choice that depends on the previous
+// pair, the stops of failing library calls, the fall-backs, the bounds of
+// tables with an empty cell.
+void settle_pairs(std::span<const double> X, int NSUBJ, std::span<double> R, int LUOUT, const ItemPairs& pairs,
+                  Items& items, std::vector<PairWork>& work) {
+    static const rt::Format progress =
+        rt::parse_format("(\"+\",T30,\"Computing tetrachoric correlation for varables \",I3,1X,I3)");
+    static const rt::Format not_corrected = rt::parse_format(
+        "(16X,\"!!!WARNING: GUESSING CORRECTION OF VARIABLES \",I3,\" AND \",I3,\" CANNOT BE MADE!!!\")");
+    const std::size_t nvar = items.praw.size();
     double remembered = 0.0;
-    for (std::size_t k = 0; k < npairs; ++k) {
-        const int i = pair_i[k];
-        const int j = pair_j[k];
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        const int i = pairs.i[k];
+        const int j = pairs.j[k];
         PairWork& pair = work[k];
         const std::size_t vi = static_cast<std::size_t>(i - 1);
         const std::size_t vj = static_cast<std::size_t>(j - 1);
@@ -514,70 +694,167 @@ void TETCOR(std::span<const double> X, int NSUBJ, int NVAR, std::span<double> R,
             items.used.t[vi] = num1::G01FAF(kTail, items.p[vi], status);
             status = 0;
             items.used.t[vj] = num1::G01FAF(kTail, items.p[vj], status);
-            newton(pair.ti, pair.tj, pair.p11, pair.r0, &remembered, 0, pair);
+            newton(pair.ti, pair.tj, pair.cells.p11, pair.r0, &remembered, 0, pair);
         }
-        const bool first_only = pair.ambiguous && !(std::abs(remembered - pair.after_first.r) > 0.0001);
+        const bool first_only = pair.ambiguous && !(std::abs(remembered - pair.after_first.r) > kStepTolerance);
         Newton chosen = first_only ? pair.after_first : pair.run;
         if (chosen.failed) {
-            newton(pair.ti, pair.tj, pair.p11, pair.r0, &remembered, 0, pair);
+            newton(pair.ti, pair.tj, pair.cells.p11, pair.r0, &remembered, 0, pair);
             chosen = pair.run;
         }
         remembered = chosen.remembered;
-        if (pair.uncorrected) rt::write(LUOUT, not_corrected, j, i);
-        rr(i, j) = signed_as(pair.sign, chosen.fallback ? fallback(X, NSUBJ, i, j, LUOUT) : chosen.r);
+        if (pair.cells.uncorrected) rt::write(LUOUT, not_corrected, j, i);
+        const double r = signed_as(pair.sign, chosen.fallback ? fallback(X, NSUBJ, i, j, LUOUT) : chosen.r);
+        R[vi + vj * nvar] = within(pair.sign, r, pair.bound);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Side files
+
+// The formats Fw.d, Fw.(d-1), ..., Fw.0 of one field.
+class Field {
+public:
+    Field(int width, int decimals) {
+        for (int d = decimals; d >= 0; --d)
+            formats_.push_back(rt::parse_format("(F" + std::to_string(width) + "." + std::to_string(d) + ")"));
+    }
+    // VALUE in the field with as many of its decimals as fit, so that a
+    // reader of the field's format takes it: -1.000 does not fit F5.3 but
+    // -1.00 does.  Asterisks only where not even the integer part fits.
+    std::string operator()(double value) const {
+        std::string text;
+        for (const rt::Format& format : formats_) {
+            text = rt::format_records(format, value);
+            if (text.find('*') == std::string::npos) break;
+        }
+        return text;
     }
 
-    // 10. Counts, r(phi) and standard errors; the .frq records.
-    std::vector<double> se(nvar * nvar);
+private:
+    std::vector<rt::Format> formats_;
+};
+
+// An item number in WIDTH characters, or in as many as it needs.
+std::string item_number(int v, int width) {
+    std::string text = std::to_string(v);
+    if (text.size() < static_cast<std::size_t>(width)) text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+    return text;
+}
+
+// The .frq records of the pairs and the standard errors SE: counts, r(phi)
+// and standard errors from the final cells, and R mirrored after the
+// density's clamp, so R stays symmetric.
+void write_frq(proc::Team& pool, std::span<double> R, const ItemPairs& pairs, int NSUBJ, std::size_t nvar,
+               const std::vector<PairWork>& work, std::vector<double>& se) {
+    static const rt::Format small_cells =
+        rt::parse_format("(\"WARNING! Small cell frequencies. Tetrachoric r may be biased\")");
+    static const rt::Format uncorrected_cells =
+        rt::parse_format("(\"WARNING! Guessing correction cannot be made. Cells and r are uncorrected\")");
+    static const rt::Format pair_record = rt::parse_format(
+        "(\"Variables \",A,\" and \",A/\"--------------------\"/\"      0         1\"/"
+        "\"1 \",2(A,2X),\"     r(tet) = \",A,\"     std err  \",A/"
+        "\"0 \",2(A,2X),\"     r(phi) = \",A//)");
+    static const rt::Format pair_without_error = rt::parse_format(
+        "(\"Variables \",A,\" and \",A/\"--------------------\"/\"      0         1\"/"
+        "\"1 \",2(A,2X),\"     r(tet) = \",A,\"     std err  cannot be computed\"/"
+        "\"0 \",2(A,2X),\"     r(phi) = \",A//)");
+    static const Field count(8, 2), value(5, 3);
     const double n = NSUBJ;
-    rt::write_in_order(pool, LUFRQ, npairs, [&](std::size_t k, rt::HeldRecords& held) {
-        const int i = pair_i[k];
-        const int j = pair_j[k];
-        const PairWork& pair = work[k];
-        const double n11 = n * pair.p11;
-        const double n10 = n * pair.p10;
-        const double n01 = n * pair.p01;
-        const double n00 = n * pair.p00;
+    rt::write_in_order(pool, LUFRQ, pairs.size(), [&](std::size_t k, rt::HeldRecords& held) {
+        const int i = pairs.i[k];
+        const int j = pairs.j[k];
+        const Cells& cells = work[k].cells;
+        const double n11 = n * cells.p11;
+        const double n10 = n * cells.p10;
+        const double n01 = n * cells.p01;
+        const double n00 = n * cells.p00;
         const double rphi = signed_as(
-            pair.sign, (n11 * n00 - n01 * n10) / std::sqrt((n00 + n10) * (n11 + n10) * (n01 + n11) * (n01 + n00)));
-        double& r = rr(i, j);
-        const double density = BVNDEN(pair.ti, pair.tj, r);
-        double error = 1.0 / (n * density) * 1.0 / std::sqrt(1.0 / n01 + 1.0 / n11 + 1.0 / n00 + 1.0 / n10);
+            work[k].sign, (n11 * n00 - n01 * n10) / std::sqrt((n00 + n10) * (n11 + n10) * (n01 + n11) * (n01 + n00)));
+        double& r = R[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * nvar];
+        const double dens = BVNDEN(work[k].ti, work[k].tj, r);
+        double error = 1.0 / (n * dens) * 1.0 / std::sqrt(1.0 / n01 + 1.0 / n11 + 1.0 / n00 + 1.0 / n10);
         // A density that is 0 in single precision leaves no standard error:
         // NaN marks it here.
         if (!(n01 > 0.0 && n11 > 0.0 && n00 > 0.0 && n10 > 0.0 && std::isfinite(error)))
             error = std::numeric_limits<double>::quiet_NaN();
-        // Mirrored after the density's clamp, so R stays symmetric.
-        rr(j, i) = r;
+        R[static_cast<std::size_t>(j - 1) + static_cast<std::size_t>(i - 1) * nvar] = r;
         if (n10 <= 5.0 || n00 <= 5.0 || n01 <= 5.0 || n11 <= 5.0) write(held, small_cells);
-        if (pair.uncorrected) write(held, uncorrected_cells);
+        if (cells.uncorrected) write(held, uncorrected_cells);
+        const std::string vj = item_number(j, 3), vi = item_number(i, 3);
         if (std::isnan(error))
-            write(held, pair_without_error, j, i, n01, n11, r, n00, n10, rphi);
+            write(held, pair_without_error, vj, vi, count(n01), count(n11), value(r), count(n00), count(n10), value(rphi));
         else
-            write(held, pair_record, j, i, n01, n11, r, error, n00, n10, rphi);
+            write(held, pair_record, vj, vi, count(n01), count(n11), value(r), value(error), count(n00), count(n10),
+                  value(rphi));
         se[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * nvar] = error;
         se[static_cast<std::size_t>(j - 1) + static_cast<std::size_t>(i - 1) * nvar] = error;
     });
+}
 
-    // 11. Unit diagonal; zero standard errors on it.
-    for (int v = 1; v <= NVAR; ++v) rr(v, v) = 1.0;
-
-    // 12. The .ser file, one record per row.
-    OPNMAT(LUSER, JOBDIR, JOBBAS, "ser");
+// The .ser file, one record per row.  A standard error that could not be
+// computed fills its field with asterisks: no reader takes them for a
+// number, and every field keeps its place.
+void write_ser(proc::Team& pool, std::size_t nvar, const std::vector<double>& se) {
+    static const rt::Format ser_record = rt::parse_format("(999(A,1X))");
+    static const Field field(12, 9);
+    static const std::string none(12, '*');
     rt::write_in_order(pool, LUSER, nvar, [&](std::size_t a, rt::HeldRecords& held) {
-        // A standard error that could not be computed is written as a value
-        // too wide for its F12.9 field, which formatted output fills with
-        // asterisks: no reader takes them for a number, and every field
-        // keeps its place.
-        std::vector<double> row(nvar);
+        std::vector<std::string> row(nvar);
         for (std::size_t b = 0; b < nvar; ++b) {
             const double error = se[a + b * nvar];
-            row[b] = std::isnan(error) ? kNoError : error;
+            row[b] = std::isnan(error) ? none : field(error);
         }
         write(held, ser_record, row);
     });
+}
 
-    // 13. .frq and .ser are closed; .dff stays open to the end of the run.
+}  // namespace
+
+double tetrachoric_table(std::int64_t both, std::int64_t only_i, std::int64_t only_j, std::int64_t neither) {
+    const Table table{both, only_i, only_j, neither};
+    return table.valid() ? table_value(table, {}) : std::numeric_limits<double>::quiet_NaN();
+}
+
+void TETCOR(std::span<const double> X, int NSUBJ, int NVAR, std::span<double> R, int LUOUT,
+            std::string_view JOBDIR, std::string_view JOBBAS, int CFLAG, std::span<const double> CPARM,
+            int THREADS) {
+    static const rt::Format frq_head =
+        rt::parse_format("(//'         Bias Corrected Cell Frequencies and Correlations'//)");
+    static const rt::Format dff_record = rt::parse_format("(A,2X,A)");
+    static const Field proportion(6, 4);
+
+    const std::size_t nsubj = static_cast<std::size_t>(std::max(NSUBJ, 0));
+    const std::size_t nvar = static_cast<std::size_t>(std::max(NVAR, 0));
+    proc::Team pool(proc::policy::pairs(THREADS, nvar));
+
+    // The .frq file and its head; the keyed code, indicators and
+    // proportions; the .dff file of the raw proportions.
+    OPNMAT(LUFRQ, JOBDIR, JOBBAS, "frq");
+    rt::write(LUFRQ, frq_head);
+    const int key = keyed_code(X, nsubj, nvar);
+    Items items;
+    count_keyed(X, NSUBJ, nvar, key, pool, items);
+    OPNMAT(LUDFF, JOBDIR, JOBBAS, "dff");
+    for (std::size_t v = 0; v < nvar; ++v)
+        rt::write(LUDFF, dff_record, item_number(static_cast<int>(v + 1), 4), proportion(items.praw[v]));
+    take_thresholds(CFLAG, CPARM, key, items);
+
+    // Every pair's cells, start value and Newton iterations, in parallel,
+    // then what depends on the order of the pairs.
+    const ItemPairs pairs = item_pairs(nvar);
+    std::vector<PairWork> work(pairs.size());
+    parallel_for(pool, pairs.size(), [&](std::size_t k) { pair_work(items, pairs.i[k], pairs.j[k], work[k]); }, 16);
+    settle_pairs(X, NSUBJ, R, LUOUT, pairs, items, work);
+
+    std::vector<double> se(nvar * nvar);
+    write_frq(pool, R, pairs, NSUBJ, nvar, work, se);
+    // Unit diagonal; zero standard errors on it.
+    for (std::size_t v = 0; v < nvar; ++v) R[v + v * nvar] = 1.0;
+
+    OPNMAT(LUSER, JOBDIR, JOBBAS, "ser");
+    write_ser(pool, nvar, se);
+    // .frq and .ser are closed; .dff stays open to the end of the run.
     rt::close_unit(LUFRQ);
     rt::close_unit(LUSER);
 }

@@ -20,6 +20,7 @@ WizardDialog::WizardDialog(WizardWindows& windows, Dialog id, const QString& cap
     : QDialog(nullptr), windows_(windows), id_(id) {
     setWindowTitle(caption);
     paint_background(this, kLightCyan);
+    add_focus_frame(this, kNavy);
     // Closing the main window ends the program, whatever dialogs are open.
     setAttribute(Qt::WA_QuitOnClose, false);
 }

@@ -41,6 +41,7 @@ HubWindow::HubWindow() : QWidget(nullptr, Qt::Window) {
     setWindowTitle("Orvalis 2.0");
     setAttribute(Qt::WA_QuitOnClose, false);
     paint_background(this, kTeal);
+    add_focus_frame(this, kYellow);
     auto* grid = new QGridLayout(this);
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(10);
@@ -102,8 +103,12 @@ void HubWindow::present() {
 }
 
 void HubWindow::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+    const int key = event->key();
+    auto* button = qobject_cast<QPushButton*>(focusWidget());
+    if (key == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
         emit cancelled();
+    else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && button && button->hasFocus())
+        button->click();  // as Space does
     else
         QWidget::keyPressEvent(event);
 }

@@ -27,7 +27,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    // Esc: as CANCEL.
+    // Esc: as CANCEL; Enter presses the button that has the keyboard.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

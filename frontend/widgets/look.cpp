@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QRegion>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -34,6 +36,37 @@ public:
         }
         return QObject::eventFilter(watched, event);
     }
+};
+
+// Paints the focus frame on its window, before the window's own painting
+// (which draws nothing over its background), and repaints the window when
+// the keyboard moves into, out of or within it.
+class FocusFrame : public QObject {
+public:
+    FocusFrame(QWidget* window, const QColor& colour) : QObject(window), window_(window), colour_(colour) {
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+            if ((old && old->window() == window_) || (now && now->window() == window_)) window_->update();
+        });
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Paint) {
+            auto* button = qobject_cast<QAbstractButton*>(window_->focusWidget());
+            if (button && button->hasFocus() && button->isVisible()) {
+                const QRect at(button->mapTo(window_, QPoint(0, 0)), button->size());
+                const int gap = kFocusFrameGap, out = kFocusFrameGap + kFocusFrameWidth;
+                QPainter painter(window_);
+                painter.setClipRegion(QRegion(at.adjusted(-out, -out, out, out)) -
+                                      QRegion(at.adjusted(-gap, -gap, gap, gap)));
+                painter.fillRect(at.adjusted(-out, -out, out, out), colour_);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* window_;
+    QColor colour_;
 };
 
 // The caption with a mnemonic on its first letter not in TAKEN (which
@@ -140,6 +173,8 @@ void add_mnemonics(QWidget* window) {
     QString taken;
     for (QAbstractButton* b : buttons) b->setText(with_mnemonic(b->text(), taken));
 }
+
+void add_focus_frame(QWidget* window, const QColor& colour) { new FocusFrame(window, colour); }
 
 void focus_first_field(QWidget* window) {
     for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {

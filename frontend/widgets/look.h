@@ -19,7 +19,8 @@ namespace orv::frontend {
 
 inline const QColor kLightCyan(192, 255, 255);  // dialog backgrounds, closed boxes
 inline const QColor kTeal(0, 128, 128);         // the hub
-inline const QColor kYellow(255, 255, 0);       // step marks
+inline const QColor kYellow(255, 255, 0);       // step marks, the hub's focus frame
+inline const QColor kNavy(0, 0, 128);           // the dialogs' focus frame
 
 QFont prompt_font();   // "Times New Roman"
 QFont heading_font();  // "Arial Black"
@@ -43,6 +44,12 @@ QPushButton* make_save_button(QWidget* parent, const char* name, const QString& 
 // before it took, the default button first, then the push buttons, then
 // the option buttons and check boxes, each in the order they were made.
 void add_mnemonics(QWidget* window);
+// Draws a frame of COLOUR on WINDOW around the button that has the
+// keyboard, so that the focus shows on any background.
+void add_focus_frame(QWidget* window, const QColor& colour);
+// The width of that frame and its distance from the button, in pixels.
+inline constexpr int kFocusFrameWidth = 2;
+inline constexpr int kFocusFrameGap = 1;
 // Gives the keyboard to the first control that Tab reaches in WINDOW.
 void focus_first_field(QWidget* window);
 QLineEdit* make_line(QWidget* parent, const char* name);

@@ -327,11 +327,36 @@ void MainWindow::file_build() {
     wizard_->file_build();
 }
 
+namespace {
+
+// What the file at PATH holds; Empty when it cannot be read.
+TextKind file_kind(const QString& path) {
+    QByteArray bytes;
+    if (path.isEmpty() || DocumentWindow::read_file(path, bytes)) return TextKind::Empty;
+    return text_kind(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+}  // namespace
+
+QString MainWindow::offered_name(DocumentWindow* doc, TextKind kind) const {
+    // The file the window was loaded from or saved to, or for a report the
+    // last run's, when it holds the kind of text the window holds; else its
+    // folder.  A text of the other kind never offers that file's name.
+    if (!doc->path().isEmpty() && file_kind(doc->path()) == kind) return doc->path();
+    const QString report = qs(state_.report);
+    if (kind == TextKind::Report && !report.isEmpty() && file_kind(report) == kind) return report;
+    const QString folder = doc->path().isEmpty() ? QString() : QFileInfo(doc->path()).absolutePath();
+    return folder.isEmpty() ? qs(state_.start_directory) : folder;
+}
+
 bool MainWindow::save_document(DocumentWindow* doc, const QString& title, QString* saved) {
-    const QString start = doc->path().isEmpty() ? qs(state_.start_directory) : doc->path();
-    const std::optional<std::string> chosen = prompts_.save_file(ss(title), kSaveFilter, ss(start));
+    const TextKind kind = text_kind(doc->text());
+    const std::optional<std::string> chosen =
+        prompts_.save_file(ss(title), kSaveFilter, ss(offered_name(doc, kind)));
     if (!chosen) return false;
     const QString path = qs(*chosen);
+    const std::string question = replace_question(kind, file_kind(path), ss(QDir::toNativeSeparators(path)));
+    if (!question.empty() && !prompts_.confirm(kRunCaption, question)) return false;
     if (const auto failed = doc->save(path)) {
         message(error_text("The file could not be saved:", path, *failed));
         return false;
@@ -342,8 +367,10 @@ bool MainWindow::save_document(DocumentWindow* doc, const QString& title, QStrin
 
 bool MainWindow::save_principal() {
     QString saved;
-    if (!save_document(principal(), "Save", &saved)) return false;
-    job_file_read_or_written(state_, ss(saved));
+    DocumentWindow* doc = principal();
+    if (!save_document(doc, "Save", &saved)) return false;
+    // A report saved is not a job to run: Run keeps the job it had.
+    if (text_kind(doc->text()) != TextKind::Report) job_file_read_or_written(state_, ss(saved));
     return true;
 }
 
@@ -483,7 +510,7 @@ void MainWindow::engine_ended(const EngineEnd& ended) {
     const bool failed = end.started && (end.crashed || end.exit_status != 0);
     if (failed && end.fatal.empty() && is_new && !DocumentWindow::read_file(qs(path), report))
         end.fatal = last_fatal_line(std::string_view(report.constData(), static_cast<std::size_t>(report.size())));
-    const RunVerdict verdict = judge_run(end, path, is_new);
+    const RunVerdict verdict = judge_run(end, path, is_new, report_is_empty(state_));
     QString text = qs(verdict.message);
     if (verdict.load_report) {
         if (const auto failed = principal()->load(qs(path))) {

@@ -100,6 +100,8 @@ private:
     // Asks before a changed text is replaced or closed; false: leave it.
     bool maybe_save(DocumentWindow* doc);
     bool save_document(DocumentWindow* doc, const QString& title, QString* saved = nullptr);
+    // The name File > Save offers for a window holding text of KIND.
+    QString offered_name(DocumentWindow* doc, TextKind kind) const;
     bool save_principal();
     bool document_closing(DocumentWindow* doc);
     void set_running(bool running);

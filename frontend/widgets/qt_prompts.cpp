@@ -72,6 +72,12 @@ Unsaved QtPrompts::ask_unsaved(const std::string& caption, const std::string& te
     }
 }
 
+bool QtPrompts::confirm(const std::string& caption, const std::string& text) {
+    QMessageBox box(QMessageBox::Question, qs(caption), qs(text), QMessageBox::Yes | QMessageBox::No, parent_);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 bool QtPrompts::print_dialog(QPrinter& printer, bool selection) {
     QPrintDialog dialog(&printer, parent_);
     prepare_print_dialog(dialog, selection);

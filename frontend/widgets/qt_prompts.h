@@ -31,6 +31,7 @@ public:
     std::optional<std::string> save_file(const std::string& title, const std::string& filter,
                                          const std::string& start) override;
     Unsaved ask_unsaved(const std::string& caption, const std::string& text) override;
+    bool confirm(const std::string& caption, const std::string& text) override;
     bool print_dialog(QPrinter& printer, bool selection) override;
     void page_setup(QPrinter& printer) override;
 

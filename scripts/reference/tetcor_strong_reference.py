@@ -40,11 +40,12 @@ def corrected(cells):
     """Half an observation into each empty cell, taken from its neighbours so
     that the margins stay; "neither keyed" is what the others leave.  Where
     that move of half the sample size in the association N11 N00 - N10 N01
-    would reach or pass zero, the move is half the association instead."""
+    would take more than half of it, the move is half the association
+    instead."""
     n00, n01, n10, n11 = (mp.mpf(c) for c in cells)
     n = n00 + n01 + n10 + n11
     association = abs(n11 * n00 - n10 * n01)
-    half = mp.mpf(1) / 2 if 2 * association > n else association / (2 * n)
+    half = mp.mpf(1) / 2 if association >= n else association / (2 * n)
     if n11 == 0:
         n11 = half
         n01, n10 = n01 - half, n10 - half

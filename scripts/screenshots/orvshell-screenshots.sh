@@ -3,8 +3,9 @@
 # screenshots in out/screenshots/: the main window with a 130-column report,
 # the engine's window during a run, with its File and State menus open and
 # paused, and at the end of a stopped run, the message the front end then
-# shows (for a FATAL ERROR and for a stop without one), and the wizard's hub.  For people, not
-# for CI.  Needs xvfb and imagemagick; builds orvshell and orvcalc in
+# shows (for a FATAL ERROR, for a stop message of two lines, for a stop
+# without one and for a paused run the user stopped), and the wizard's hub
+# with the focus frame on a button.  For people, not for CI.  Needs xvfb and imagemagick; builds orvshell and orvcalc in
 # ${BUILD_DIR:-build}.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -33,6 +34,7 @@ trap cleanup EXIT
 # the example with a metric the engine rejects; a correlation matrix whose
 # communalities diverge.
 sed -e 's/>METRIC: CO/>METRIC: XX/' -e 's/example\.out/bad.out/' examples/example.in > "$work/bad.in"
+sed -e 's/example\.dat/nosuch.dat/' -e 's/example\.out/nosuch.out/' examples/example.in > "$work/nosuch.in"
 printf '%s\n' '1 0.9 0.9' '0.9 1 -0.9' '0.9 -0.9 1' > "$work/diverge.cor"
 printf '%s\n' '>TITLE: diverging communalities' '>DATA: diverge.cor 3 100' '>OUTFILE: diverge.out SHORT' \
   '>METRIC: CO COR NOSMOOTH' '>MODEL: PFA 1 NOLABELS NOSORT' '>ROTATE: NONE' '>SCORE: NONE' '>PLOT: NONE' \
@@ -117,18 +119,45 @@ $keys key alt+y             # "Exit Window?" Yes
 shot front-end-message 2
 $keys key Return
 
-open_file "$work/diverge.in"
+# Runs the job $1, which stops: Enter at the engine's pause prompt, Yes to
+# its question, then the front end's message in the picture $2.
+stopped_run() {
+  open_file "$1"
+  sleep 1
+  front
+  $keys key ctrl+r
+  sleep 2
+  $keys focus orvcalc || echo "screenshots: no engine window (orvcalc built without its window host?)"
+  $keys key Return          # the pause prompt
+  sleep 1
+  $keys key alt+y
+  shot "$2" 2
+  $keys key Return
+}
+stopped_run "$work/diverge.in" front-end-message-diverged
+stopped_run "$work/nosuch.in" front-end-message-no-data
+
+# The long job again, paused, then stopped by closing the engine's window:
+# the report of the run before stays on the screen.
+open_file "$work/long.in"
 sleep 1
 front
 $keys key ctrl+r
 sleep 2
 $keys focus orvcalc || echo "screenshots: no engine window (orvcalc built without its window host?)"
-$keys key Return            # the pause prompt
+$keys key alt+s
+$keys key p                 # State > Pause
+sleep 1
+$keys key alt+f
+$keys key x                 # File > Exit: stop the run and close the window?
 sleep 1
 $keys key alt+y
-shot front-end-message-diverged 2
+shot front-end-message-stopped-by-user 3
 $keys key Return
 
 front
 $keys key ctrl+b
 shot wizard-hub 2
+$keys key Tab
+$keys key Tab               # the keyboard on >DATA:, framed
+shot wizard-hub-focus 1

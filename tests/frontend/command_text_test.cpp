@@ -47,14 +47,16 @@ TEST(FirstBuild, ByteForByteWithTheReminder) {
     wizard_reset(w, text, true);
     EXPECT_EQ(text.text, "");
     build_job(w, text, prompts);
+    // The dialogs skipped write what they store when saved unchanged, and
+    // SHORT for a report length never picked: every line has its values.
     EXPECT_EQ(text.text,
               ">TITLE: \r\n"
               ">DATA:     \r\n"
-              ">OUTFILE:    \r\n"
-              ">METRIC:    \r\n"
+              ">OUTFILE:   SHORT \r\n"
+              ">METRIC: Di COR  SM \r\n"
               ">MODEL: PFA 1  LABELS SORT \r\n"
-              ">ROTATE:   \r\n"
-              ">SCORE:  \r\n"
+              ">ROTATE: NONE  \r\n"
+              ">SCORE: NOSCORE \r\n"
               ">PLOT: None \r\n"
               ">TECHNICAL: 0.0001 200 0.00001 200 T 0.2 ONE 120 F \r\n"
               ">FORMAT:  \r\n"
@@ -222,7 +224,7 @@ TEST(ScoresAndPlots, EachScoreMethodAndPlot) {
         {"None:  Do not compute factor scores", ">SCORE: NOSCORE \r\n"},
         {"REG:   Thurstone's regression method", ">SCORE: REG \r\n"},
         {"BART:   Bartlett's method", ">SCORE: BART \r\n"},
-        {"", ">SCORE:  \r\n"}};
+        {"", ">SCORE: NOSCORE \r\n"}};  // the dialog skipped: what saving it unchanged stores
     for (const auto& [item, expected] : scores) {
         JobAnswers a;
         a.score = item;

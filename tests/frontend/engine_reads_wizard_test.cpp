@@ -256,6 +256,59 @@ TEST_F(EngineReadsWizard, TripletTestOfDichotomousItems) {
     EXPECT_NE(report.find("Number of triplets tested =       20"), std::string::npos) << report;
 }
 
+// A dialog the user never opens writes what saving it unchanged stores (and
+// SHORT for a report length never picked): each such job runs through
+// orvcalc to its normal end.  The metric dialog's own default reads a
+// correlation matrix of dichotomous items.
+TEST_F(EngineReadsWizard, EverySkippedDialogStillGivesAJobTheEngineRuns) {
+    fs::copy_file(kTests / "engine/jobs/cmt/di.cor", dir_ / "di.cor");
+    JobAnswers base;
+    base.title = "Dialogs skipped";
+    base.data_file = (dir_ / "di.cor").string();
+    base.nvar = "6";
+    base.nsub = "200";
+    base.metric = "DI  Dichotomous ";
+    base.type = "COR    N x N correlation matrix ";
+    base.smooth = "SM    Smooth the correlation matrix ";
+    base.format = "(6F7.3)";
+    const struct {
+        const char* name;
+        std::vector<Dialog> skipped;
+        bool length_picked = true;
+        const char* line;  // the skipped dialog's line
+    } cases[] = {
+        {"title", {Dialog::Title}, true, ">TITLE: \r\n"},
+        {"length", {}, false, ">OUTFILE:  skip.out SHORT \r\n"},
+        {"metric", {Dialog::Metric}, true, ">METRIC: Di COR  SM \r\n"},
+        {"model", {Dialog::Model}, true, ">MODEL: PFA 1  LABELS SORT \r\n"},
+        {"rotate", {Dialog::Rotate}, true, ">ROTATE: NONE  \r\n"},
+        {"score", {Dialog::Score}, true, ">SCORE: NOSCORE \r\n"},
+        {"plot", {Dialog::Plot}, true, ">PLOT: None \r\n"},
+        {"technical", {Dialog::Technical}, true, ">TECHNICAL: 0.0001 200 0.00001 200 T 0.2 ONE 120 F \r\n"},
+        {"all of them",
+         {Dialog::Title, Dialog::Metric, Dialog::Model, Dialog::Rotate, Dialog::Score, Dialog::Plot,
+          Dialog::Technical, Dialog::Format},
+         false, ">ROTATE: NONE  \r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobAnswers a = base;
+        a.outfile = "skip.out";
+        a.skipped = c.skipped;
+        a.length_picked = c.length_picked;
+        // The reminder asks for labels when the model dialog keeps its
+        // user-supplied labels.
+        const bool labels = std::find(c.skipped.begin(), c.skipped.end(), Dialog::Model) != c.skipped.end();
+        const std::string text = compose(a, labels ? "a b c d e f" : "");
+        EXPECT_NE(text.find(c.line), std::string::npos) << text;
+        orv::testing::write_file(dir_ / "skip.in", text);
+        fs::remove(dir_ / "skip.out");
+        ASSERT_EQ(run("skip"), 0) << text << window_;
+        EXPECT_NE(window_.find("Finished"), std::string::npos) << window_;
+        EXPECT_NE(orv::testing::read_file(dir_ / "skip.out").find("COMMAND LISTING"), std::string::npos);
+    }
+}
+
 // Names with an apostrophe and a comma survive the reader.
 TEST_F(EngineReadsWizard, QuotedNamesReadBackWhole) {
     const fs::path odd = dir_ / "it's, data.dat";

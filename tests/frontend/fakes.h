@@ -19,6 +19,9 @@ struct FakePrompts : Prompts {
     std::deque<std::string> files;  // chosen files; none left means cancel
     std::deque<Unsaved> unsaved;    // answers; none left means Discard
     int unsaved_asked = 0;
+    std::vector<std::string> save_starts;  // the names the save dialogs offered
+    std::vector<std::string> confirmations;  // the Yes/No questions asked
+    std::deque<bool> confirmed;              // their answers; none left means No
     bool selection_offered = false;
     int page_setups = 0;
     std::function<void()> on_message;  // called as each message is shown
@@ -38,8 +41,16 @@ struct FakePrompts : Prompts {
         return file(title, filter);
     }
     std::optional<std::string> save_file(const std::string& title, const std::string& filter,
-                                         const std::string&) override {
+                                         const std::string& start) override {
+        save_starts.push_back(start);
         return file(title, filter);
+    }
+    bool confirm(const std::string&, const std::string& text) override {
+        confirmations.push_back(text);
+        if (confirmed.empty()) return false;
+        const bool yes = confirmed.front();
+        confirmed.pop_front();
+        return yes;
     }
     Unsaved ask_unsaved(const std::string&, const std::string&) override {
         ++unsaved_asked;

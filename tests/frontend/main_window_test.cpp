@@ -613,6 +613,24 @@ TEST_F(Run, CrashedEngineShowsTheReportItWroteAndItsFatalLine) {
     EXPECT_EQ(plain(principal()), "partial\n   FATAL ERROR: the report says why  \n");
 }
 
+// The user closes the engine's window during a run, paused or not: the
+// engine's output ends with the line its window adds, and the report it
+// had begun is not loaded over what the window showed.
+TEST_F(Run, StoppedByTheUserKeepsWhatTheWindowShowed) {
+    engine("printf 'report one\\n' > r.out\n");
+    job("j.in", ">OUTFILE: r.out LONG\r\n");
+    ASSERT_TRUE(run_and_wait());
+    ASSERT_EQ(plain(principal()), "report one\n");
+    engine("printf '' > r.out\n"
+           "printf '                            Reading Data\\n The run was stopped by the user.\\n'\n"
+           "exit 1\n");
+    ASSERT_TRUE(run_and_wait());
+    EXPECT_EQ(shell.last_message(), "orvcalc was stopped by the user.\n\nThe window keeps what it showed; the report " +
+                                        path("r.out") + " holds what the stopped run wrote.");
+    EXPECT_EQ(plain(principal()), "report one\n");
+    EXPECT_TRUE(runnable());
+}
+
 // ---- Runs against the real engine ---------------------------------------------
 
 class RealEngine : public Run {
@@ -667,23 +685,107 @@ TEST_F(RealEngine, OlderReportOfTheSameNameIsNotLoadedAfterAFailedRun) {
     EXPECT_EQ(read_all(path("example.out")), "an older report");
 }
 
-TEST_F(RealEngine, ReportOfAStoppedRunIsLoadedWithTheMessage) {
+// A run that stops while reading its data has opened its report but
+// written nothing in it: the window keeps the command text, which stays
+// the job.
+TEST_F(RealEngine, StopWhileReadingDataKeepsTheCommandText) {
     write_file(path("example.out"), "an older report");
     QByteArray short_data = example();
     short_data.replace("12 300", "12 900");  // more subjects than the data file holds
     job("short.in", short_data);
     ASSERT_TRUE(run_and_wait());
-    // The why is the engine's FATAL ERROR line alone: no banner, no
-    // progress line.
+    // The why is the engine's message alone: no banner, no progress line.
     const QStringList parts = shell.last_message().split("\n\n");
     ASSERT_EQ(parts.size(), 3) << shell.last_message().toStdString();
     EXPECT_EQ(parts[0], "orvcalc stopped with exit status 1.");
     EXPECT_TRUE(parts[1].startsWith("FATAL ERROR: File ")) << parts[1].toStdString();
     EXPECT_TRUE(parts[1].contains("of the 900 subjects declared on >DATA:")) << parts[1].toStdString();
     EXPECT_FALSE(parts[1].contains('\n')) << parts[1].toStdString();
-    EXPECT_EQ(parts[2], "The report it wrote, " + path("example.out") + ", is shown.");
-    EXPECT_FALSE(plain(principal()).contains("an older report"));
-    EXPECT_EQ(plain(principal()).toUtf8(), read_all(path("example.out")));
+    EXPECT_EQ(parts[2], "The report it wrote, " + path("example.out") + ", is empty; the window keeps its text.");
+    EXPECT_EQ(read_all(path("example.out")), "");
+    EXPECT_EQ(plain(principal()).toUtf8(), QByteArray(short_data).replace("\r\n", "\n"));
+    EXPECT_EQ(window->state().open_file, path("short.in").toStdString());
+}
+
+// The engine's whole stop message: the FATAL ERROR line and the lines that
+// finish it, without the banner and the progress lines.
+TEST_F(RealEngine, MessageBoxShowsTheWholeStopMessage) {
+    // Six dichotomous items; every subject answers the sixth with 1.
+    QByteArray items;
+    for (int s = 1; s <= 40; ++s)
+        items += QByteArray::number(s).rightJustified(4) + " " + QByteArray::number(s % 2) +
+                 QByteArray::number(s % 3 == 0) + QByteArray::number(s % 5 < 2) + QByteArray::number(s % 7 < 3) +
+                 QByteArray::number(s % 4 < 2) + "1\n";
+    write_file(path("items.dat"), items);
+    const QByteArray tetrachoric = ">TITLE: constant item\n>DATA: items.dat 6 40\n>OUTFILE: items.out SHORT\n"
+                                   ">METRIC: DI RAW NS\n>MODEL: PFA 1 NOLABELS NOSORT\n>ROTATE: NONE\n"
+                                   ">SCORE: NONE\n>PLOT: NONE\n>FORMAT: (F4.0,1X,6F1.0)\n";
+    QByteArray missing = example();
+    missing.replace("example.dat", "nosuch.dat");
+    QByteArray plots = example();
+    plots.replace(">SCORE: NONE", ">SCORE: NOSCORE").replace(">PLOT: LOADINGS", ">PLOT: ALL");
+    const struct {
+        const char* name;
+        QByteArray text;
+        QString why;
+        QString report;
+        bool report_written;
+    } cases[] = {
+        {"missing.in", missing,
+         "FATAL ERROR! Problem opening Raw Data File\nnosuch.dat: No such file or directory", "example.out", false},
+        {"constant.in", tetrachoric,
+         "FATAL ERROR: Every subject gives variable 6 the keyed response 1:\nthe variable has no variance",
+         "items.out", true},
+        {"plots.in", plots,
+         "FATAL ERROR: You have requested factor score plots\nwithout computing factor scores.", "example.out",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        job(c.name, c.text);
+        ASSERT_TRUE(run_and_wait());
+        EXPECT_EQ(shell.last_message(),
+                  "orvcalc stopped with exit status 1.\n\n" + c.why + "\n\n" +
+                      (c.report_written ? "The report it wrote, " + path(c.report) + ", is empty; the window keeps its text."
+                                        : "It wrote no new report; " + path(c.report) + " is not shown."));
+        EXPECT_EQ(plain(principal()).toUtf8(), QByteArray(c.text).replace("\r\n", "\n"));
+    }
+}
+
+// After a run File > Save offers the report's name for the report, and a
+// text is never written over a file of the other kind without asking.
+TEST_F(RealEngine, SaveOffersTheNameOfWhatTheWindowHolds) {
+    open(path("example.in"));
+    ASSERT_TRUE(run_and_wait());
+    const QByteArray job = example();
+    const QByteArray report = read_all(path("example.out"));
+    ASSERT_TRUE(plain(principal()).contains("Example - twelve items, two factors"));
+
+    // The report over the command file: asked, and No keeps the job.
+    save_as("mnuFileSave", path("example.in"));
+    EXPECT_EQ(shell.save_starts.back(), path("example.out").toStdString());
+    ASSERT_EQ(shell.confirmations.size(), 1u);
+    EXPECT_EQ(shell.confirmations.back(),
+              path("example.in").toStdString() + " holds command text.\nWrite the report over the command file?");
+    EXPECT_EQ(read_all(path("example.in")), job);
+    // Saved under its own name, nothing is asked; the job Run runs stays.
+    save_as("mnuFileSave", path("example.out"));
+    EXPECT_EQ(shell.confirmations.size(), 1u);
+    EXPECT_EQ(read_all(path("example.out")), report);
+    EXPECT_EQ(window->state().open_file, path("example.in").toStdString());
+
+    // Command text in the window that showed the report (a wizard build):
+    // the report's name is not offered, and writing over it is asked.
+    window->set_text(job.toStdString());
+    save_as("mnuFileSave", path("example.out"));
+    EXPECT_EQ(shell.save_starts.back(), dir.path().toStdString());
+    ASSERT_EQ(shell.confirmations.size(), 2u);
+    EXPECT_EQ(shell.confirmations.back(), path("example.out").toStdString() +
+                                              " holds a report, not command text.\nWrite the command text over the report?");
+    EXPECT_EQ(read_all(path("example.out")), report);
+    shell.confirmed = {true};
+    save_as("mnuFileSave", path("example.out"));
+    EXPECT_EQ(read_all(path("example.out")), QByteArray(job).replace("\r\n", "\n").replace("\n", "\r\n"));
 }
 
 TEST_F(RealEngine, StopWithoutAFatalErrorLineShowsTheEnginesMessage) {

@@ -31,6 +31,7 @@ struct QuietPrompts : Prompts {
         return std::nullopt;
     }
     Unsaved ask_unsaved(const std::string&, const std::string&) override { return Unsaved::Discard; }
+    bool confirm(const std::string&, const std::string&) override { return false; }
     bool print_dialog(QPrinter&, bool) override { return false; }
     void page_setup(QPrinter&) override {}
 };

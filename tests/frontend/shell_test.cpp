@@ -161,33 +161,54 @@ TEST(Engine, LookedForBesideTheProgramThenInTheStartDirectory) {
 
 TEST(RunVerdict, LoadsOnlyAReportTheRunWrote) {
     const std::string r = "/w/r.out";
-    RunVerdict v = judge_run({}, r, true);
+    RunVerdict v = judge_run({}, r, true, false);
     EXPECT_TRUE(v.load_report);
     EXPECT_EQ(v.message, "");
-    v = judge_run({}, r, false);
+    v = judge_run({}, r, false, false);
     EXPECT_FALSE(v.load_report);
     EXPECT_EQ(v.message, "orvcalc ended without writing the report /w/r.out.");
-    v = judge_run({false, "No such file or directory", false, 0, "", ""}, r, true);
+    v = judge_run({}, r, true, true);
+    EXPECT_FALSE(v.load_report);
+    EXPECT_EQ(v.message, "orvcalc wrote an empty report /w/r.out; it is not shown.");
+    v = judge_run({false, "No such file or directory", false, 0, "", "", false}, r, true, false);
     EXPECT_FALSE(v.load_report);  // whatever a file of that name holds, this run did not write it
     EXPECT_EQ(v.message, "orvcalc could not be started: No such file or directory");
-    v = judge_run({true, "", false, 1, "FATAL ERROR: Keyword  >METRIC:   missing", ""}, r, false);
+    v = judge_run({true, "", false, 1, "FATAL ERROR: Keyword  >METRIC:   missing", "", false}, r, false, false);
     EXPECT_FALSE(v.load_report);
     EXPECT_EQ(v.message,
               "orvcalc stopped with exit status 1.\n\nFATAL ERROR: Keyword  >METRIC:   missing\n\n"
               "It wrote no new report; /w/r.out is not shown.");
-    v = judge_run({true, "", false, 1, "", ""}, r, true);
+    v = judge_run({true, "", false, 1, "", "", false}, r, true, false);
     EXPECT_TRUE(v.load_report);
     EXPECT_EQ(v.message, "orvcalc stopped with exit status 1.\n\nThe report it wrote, /w/r.out, is shown.");
-    v = judge_run({true, "", true, 9, "", ""}, r, false);
+    // A run that stopped before its report's head: the window keeps its text.
+    v = judge_run({true, "", false, 1, "FATAL ERROR: File d.dat ends after 3 records", "", false}, r, true, true);
+    EXPECT_FALSE(v.load_report);
+    EXPECT_EQ(v.message, "orvcalc stopped with exit status 1.\n\nFATAL ERROR: File d.dat ends after 3 records\n\n"
+                         "The report it wrote, /w/r.out, is empty; the window keeps its text.");
+    v = judge_run({true, "", true, 9, "", "", false}, r, false, false);
     EXPECT_FALSE(v.load_report);
     EXPECT_EQ(v.message.substr(0, 26), "orvcalc ended abnormally.\n");
-    // The engine's FATAL ERROR line says why, in place of its last lines.
-    v = judge_run({true, "", false, 1, "FATAL ERROR: Keyword  >MODEL:   missing\nStop - Program terminated.",
-                   "FATAL ERROR: Keyword  >MODEL:   missing"},
-                  r, true);
+    // The engine's message says why when it names an error: the FATAL
+    // ERROR line with the lines that finish it.  Else its FATAL ERROR line,
+    // from its output or its report, stands in for its progress lines.
+    v = judge_run({true, "", false, 1, "FATAL ERROR: You have requested factor score plots\n"
+                   "without computing factor scores.", "FATAL ERROR: You have requested factor score plots", false},
+                  r, false, false);
     EXPECT_EQ(v.message,
-              "orvcalc stopped with exit status 1.\n\nFATAL ERROR: Keyword  >MODEL:   missing\n\n"
-              "The report it wrote, /w/r.out, is shown.");
+              "orvcalc stopped with exit status 1.\n\nFATAL ERROR: You have requested factor score plots\n"
+              "without computing factor scores.\n\nIt wrote no new report; /w/r.out is not shown.");
+    v = judge_run({true, "", true, 11, "Reading Data", "FATAL ERROR: the report says why", false}, r, true, false);
+    EXPECT_EQ(v.message, "orvcalc ended abnormally.\n\nFATAL ERROR: the report says why\n\n"
+                         "The report it wrote, /w/r.out, is shown.");
+    // Stopped by the user: nothing is loaded, whatever the run wrote.
+    for (bool written : {false, true}) {
+        v = judge_run({true, "", false, 1, "Reading Data", "", true}, r, written, false);
+        EXPECT_FALSE(v.load_report);
+        EXPECT_EQ(v.message, written ? "orvcalc was stopped by the user.\n\nThe window keeps what it showed; "
+                                       "the report /w/r.out holds what the stopped run wrote."
+                                     : "orvcalc was stopped by the user.\n\nThe window keeps what it showed.");
+    }
 }
 
 TEST(RunVerdict, LastFatalLineOfTheOutputOrAText) {

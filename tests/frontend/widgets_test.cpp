@@ -28,6 +28,7 @@
 #include "frontend/widgets/browser.h"
 #include "frontend/widgets/dialogs.h"
 #include "frontend/widgets/hub.h"
+#include "frontend/widgets/look.h"
 #include "frontend/widgets/principal_window.h"
 #include "frontend/widgets/qt_prompts.h"
 
@@ -427,8 +428,8 @@ TEST_F(Widgets, FirstBuildFromTheHubWithTheReminder) {
     click(hub(), "cmdEnd");
     EXPECT_FALSE(hub_behind_reminder);
     EXPECT_EQ(window.text(),
-              ">TITLE: \r\n>DATA:     \r\n>OUTFILE:    \r\n>METRIC:    \r\n>MODEL: PFA 1  LABELS SORT \r\n"
-              ">ROTATE:   \r\n>SCORE:  \r\n>PLOT: None \r\n>TECHNICAL: 0.0001 200 0.00001 200 T 0.2 ONE 120 F \r\n"
+              ">TITLE: \r\n>DATA:     \r\n>OUTFILE:   SHORT \r\n>METRIC: Di COR  SM \r\n>MODEL: PFA 1  LABELS SORT \r\n"
+              ">ROTATE: NONE  \r\n>SCORE: NOSCORE \r\n>PLOT: None \r\n>TECHNICAL: 0.0001 200 0.00001 200 T 0.2 ONE 120 F \r\n"
               ">FORMAT:  \r\n>LABELS: ");
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0], std::make_pair(std::string("WinOrvalis Reminder"),
@@ -498,6 +499,52 @@ TEST_F(Widgets, KeyboardAsInQtDialogs) {
     press(hub(), Qt::Key_Escape);
     EXPECT_FALSE(hub()->isVisible());
     EXPECT_EQ(mark("lblBuildComments"), "*");
+}
+
+// The colour of W's pixel at P, as the window shows it.
+QColor pixel(QWidget* w, QPoint p) { return w->grab().toImage().pixelColor(p); }
+
+// The button that has the keyboard has a frame on the hub's teal and on
+// a dialog's light cyan; Enter on a hub button presses it, as Space does.
+TEST_F(Widgets, FocusFrameOnTheButtonsAndEnterOnTheHub) {
+    file_build();
+    QWidget* h = hub();
+    h->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h));
+    auto* comments = child<QPushButton>(h, "cmdComments");
+    auto* title = child<QPushButton>(h, "cmdTitle");
+    ASSERT_TRUE(comments->hasFocus());
+    // A point of the frame: left of the button, level with its middle.
+    const auto frame_at = [](QWidget* window, QWidget* button) {
+        return button->mapTo(window, QPoint(-kFocusFrameGap - 1, button->height() / 2));
+    };
+    EXPECT_EQ(pixel(h, frame_at(h, comments)), kYellow);
+    EXPECT_EQ(pixel(h, frame_at(h, title)), kTeal);
+    press(h, Qt::Key_Tab);
+    ASSERT_TRUE(title->hasFocus());
+    EXPECT_EQ(pixel(h, frame_at(h, title)), kYellow);
+    EXPECT_EQ(pixel(h, frame_at(h, comments)), kTeal);
+
+    press(h, Qt::Key_Return);
+    QWidget* t = wizard().existing(Dialog::Title);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(t));
+    // In the dialog: the frame moves to Save with the keyboard.
+    auto* save = child<QPushButton>(t, "cmdTitleSave");
+    press(t, Qt::Key_Tab);
+    ASSERT_TRUE(save->hasFocus());
+    EXPECT_EQ(pixel(t, frame_at(t, save)), kNavy);
+    press(t, Qt::Key_Return);
+    EXPECT_FALSE(t->isVisible());
+    EXPECT_EQ(mark("lblBuildTitle"), "*");
+    // Enter on BUILD builds.
+    h->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h));
+    child<QPushButton>(h, "cmdEnd")->setFocus();
+    press(h, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_FALSE(h->isVisible());
+    EXPECT_TRUE(window.text().find(">TITLE: ") == 0);
 }
 
 TEST_F(Widgets, ManualBrowserPagesAndAddressList) {

@@ -289,7 +289,8 @@ TEST_F(WindowHostTest, PauseWaitsForEnterThenTheStopAsks) {
     QTest::keyClick(text(), Qt::Key_Space);
     QCoreApplication::processEvents();
     EXPECT_FALSE(resumed);
-    EXPECT_EQ(status(), "Running");
+    // The run has stopped and waits: it is not running any more.
+    EXPECT_EQ(status(), "Stopped: press Enter");
     // The prompt may show a moment before it waits: Enter until it is taken.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
@@ -577,6 +578,11 @@ TEST_F(WindowHostTest, WithNobodyToAnswerNothingWaits) {
 
 TEST_F(WindowHostTest, ClosingDuringTheRunAsksThenStops) {
     WindowHost& h = make();
+    // The reader of the records (the front end) learns that the user
+    // stopped the run.
+    std::FILE* copy = std::tmpfile();
+    ASSERT_NE(copy, nullptr);
+    h.copy_records_to(copy);
     Gate& running = gate();
     Gate& end = gate();
     on_stop_ = [&] { end.open(); };
@@ -597,11 +603,18 @@ TEST_F(WindowHostTest, ClosingDuringTheRunAsksThenStops) {
     EXPECT_EQ(stops_, 0);
     EXPECT_EQ(status(), "Running");
 
-    // Yes: the run is stopped, and the status is 1 though it ended well.
+    // Yes, to a run held by State > Pause: the run is stopped, and the
+    // status is 1 though it ended well.
+    action("Pause")->trigger();
     h.window()->close();
     EXPECT_FALSE(h.window()->isVisible());
     EXPECT_EQ(stops_, 1);
     EXPECT_EQ(h.wait(), 1);
+    std::rewind(copy);
+    std::string copied;
+    for (int c; (c = std::fgetc(copy)) != EOF;) copied += static_cast<char>(c);
+    std::fclose(copy);
+    EXPECT_EQ(copied, "Computing\nThe run was stopped by the user.\n");
     ASSERT_EQ(script.shown().size(), 2u);
     for (const Shown& s : script.shown()) {
         EXPECT_EQ(s.title, "orvcalc");

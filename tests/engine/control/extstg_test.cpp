@@ -273,10 +273,10 @@ TEST_F(Extraction, DivergingCommunalitiesStopWithError100) {
     }
 }
 
-// Library failures stop the stage after the library's message, whatever the
-// message attributes: the eigenvalues of a matrix that is not a number, and
-// squared multiple correlations of a matrix that is not positive definite
-// (after which the library only prints its errors).
+// Failures stop the stage, whatever the library's message attributes: the
+// eigenvalues of a matrix that is not a number after the library's message,
+// and squared multiple correlations of a matrix that is not positive
+// definite with the stage's own, before any inversion.
 TEST_F(Extraction, LibraryFailuresStopTheStage) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
@@ -286,7 +286,7 @@ TEST_F(Extraction, LibraryFailuresStopTheStage) {
     };
     const std::vector<Case> cases{
         {{1.0, 0.5, nan, 0.5, 1.0, 0.4, nan, 0.4, 1.0}, "ONE", "FATAL    ERROR 1 from DEVLRG."},
-        {{1.0, 0.9, 0.9, 0.9, 1.0, 0.3, 0.9, 0.3, 1.0}, "SMC", "FATAL    ERROR 2 from DLINDS."},
+        {{1.0, 0.9, 0.9, 0.9, 1.0, 0.3, 0.9, 0.3, 1.0}, "SMC", "FATAL ERROR: The correlation matrix is not positive definite"},
     };
     for (const Case& c : cases) {
         for (const int printed_only : {0, 1}) {
@@ -315,7 +315,9 @@ TEST_F(Extraction, LibraryFailuresStopTheStage) {
 TEST_F(Extraction, AsManyFactorsAsVariablesToleratesRounding) {
     // Principal components of every variable reproduce the unit diagonal:
     // the sum of communalities is NVAR up to rounding, which must not
-    // count as divergence.  Among these matrices some sum above NVAR.
+    // count as divergence.  Among these matrices some sum above NVAR.  As
+    // many common factors as variables leave none a part of its own: the
+    // stage stops before its first pass.
     int above = 0;
     for (int seed = 1; seed <= 40; ++seed) {
         const int n = 5 + seed % 6;
@@ -333,6 +335,12 @@ TEST_F(Extraction, AsManyFactorsAsVariablesToleratesRounding) {
             j.MAXIT = 3;
             RUNDATA run;
             run.R = r;
+            if (std::string(model) == "PFA") {
+                host_.records.clear();
+                EXPECT_THROW(EXTSTG(j, run), rt::Stop) << seed;
+                EXPECT_EQ(iteration_lines(), 0) << seed;
+                continue;
+            }
             EXPECT_NO_THROW(EXTSTG(j, run)) << model << " seed " << seed;
             double sum = 0.0;
             for (int i = 0; i < n; ++i) sum += run.R[i + n * i];

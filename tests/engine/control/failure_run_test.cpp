@@ -121,38 +121,48 @@ TEST_F(FailureRun, EntryNearTheOverflowLimitIsRefused) {
     EXPECT_FALSE(finished());
 }
 
-// After the first positive definite inversion (squared multiple
-// correlations) the library only prints its errors; the engine stops on a
-// fatal one.
-TEST_F(FailureRun, LibraryFailuresAfterTheFirstInversionFailTheRun) {
-    // Squared multiple correlations of a matrix that is not positive
-    // definite, although its last eigenvalue is positive.
+// Squared multiple correlations of a matrix that is not positive definite
+// (although its last eigenvalue is positive) stop in the job's terms, before
+// the library is asked to invert it.
+TEST_F(FailureRun, SquaredMultipleCorrelationsOfAnIndefiniteMatrixStop) {
     put("m.cor", "1.0 0.9 0.9\n0.9 1.0 0.3\n0.9 0.3 1.0\n");
     put("job.in", cor_job(3, "PFA 1", ".0001 200 .0001 200 T .2 SMC 120 F"));
     EXPECT_EQ(run("job.in"), 1) << window_;
-    EXPECT_NE(window_.find("\n*** FATAL    ERROR 2 from DLINDS.  The leading 3 by 3 submatrix of the input\n"),
+    const std::string indent(28, ' ');
+    EXPECT_NE(window_.find(indent + "FATAL ERROR: The correlation matrix is not positive definite\n" + indent +
+                           "(smallest eigenvalue -1.32E-01): it has no squared multiple correlations.\n" + indent +
+                           "Smooth it (SM on >METRIC:), or start from ONE or HIR on >TECHNICAL:.\n"),
               std::string::npos)
         << window_;
+    EXPECT_EQ(window_.find("DLINDS"), std::string::npos) << window_;
     EXPECT_EQ(window_.find("Iteration:"), std::string::npos) << window_;
     EXPECT_FALSE(finished());
 }
 
 // Regression scores of data with one variable twice: the correlation matrix
-// is not positive definite, a fatal error of the library.  The library's
-// message, then the score stage's own, status 1 and no scores.
+// is singular.  The squared multiple correlations warn and name the two
+// variables; the score stage stops, naming them, before the library is
+// asked for an inverse: status 1 and no scores.
 TEST_F(FailureRun, ScoresOfASingularCorrelationMatrixFailTheRun) {
     put("dup.dat", score_data(true));
     put("job.in", score_job("dup.dat", "PFA 3", "VARIMAX", "REG"));
     put("job.fsc", "              1   0.500  -0.500   0.250\n");
     EXPECT_EQ(run("job.in"), 1) << window_;
-    const std::size_t library = window_.find("\n*** FATAL    ERROR 2 from DLINDS.");
-    const std::size_t own =
-        window_.find("FATAL ERROR: The correlation matrix cannot be inverted: no regression factor scores\n");
-    ASSERT_NE(library, std::string::npos) << window_;
-    ASSERT_NE(own, std::string::npos) << window_;
-    EXPECT_LT(library, own);
+    const std::string indent(28, ' ');
+    EXPECT_NE(window_.find(indent + "FATAL ERROR: The correlation matrix cannot be inverted: no regression factor scores\n" +
+                           indent + "Linear dependencies among the variables:    1\n" + indent +
+                           "Variables involved:    2    3\n"),
+              std::string::npos)
+        << window_;
+    EXPECT_EQ(window_.find("DLINDS"), std::string::npos) << window_;
     EXPECT_FALSE(finished());
-    EXPECT_EQ(get("job.out").find("Standardized regression weights"), std::string::npos);
+    const std::string report = get("job.out");
+    EXPECT_NE(report.find("          ****WARNING !!! THE CORRELATION MATRIX IS SINGULAR ****\n"
+                          "          Linear dependencies among the variables:    1\n"
+                          "          Variables involved:    2    3\n"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("Standardized regression weights"), std::string::npos);
     EXPECT_EQ(get("job.fsc"), "");
 }
 
@@ -283,13 +293,20 @@ TEST_F(FailureRun, RotatedSolutionThatIsNotFiniteStopsTheRun) {
     EXPECT_EQ(report.find("NaN"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir_ / "same.fac"));
 
-    // Promax of the same rows: the least-squares fit of the target cannot
-    // invert A'A, a fatal error of the library, and the run stops there.
+    // Promax of the same rows: the factors' loadings are linearly
+    // dependent, so the least-squares fit of the target has no A'A to
+    // invert; the run stops there, saying so before the library is asked.
     std::string promax = get("job.in");
     promax.replace(promax.find("OBLIMIN 0"), 9, "PROMAX 3");
     put("job.in", promax);
     EXPECT_EQ(run("job.in"), 1) << window_;
-    EXPECT_NE(window_.find("\n*** FATAL    ERROR 2 from DLINDS."), std::string::npos) << window_;
+    EXPECT_NE(window_.find(std::string(28, ' ') +
+                           "FATAL ERROR: The factors' loadings are linearly dependent: no Promax target fit\n" +
+                           std::string(28, ' ') +
+                           "Leave out factors that the others determine, or choose another rotation.\n"),
+              std::string::npos)
+        << window_;
+    EXPECT_EQ(window_.find("DLINDS"), std::string::npos) << window_;
     EXPECT_FALSE(finished());
     EXPECT_EQ(get("same.out").find("PROMAX Rotated Factor Loadings"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir_ / "same.fac"));
@@ -560,6 +577,8 @@ TEST_F(FailureRun, SuccessNeverShowsValuesThatAreNotFinite) {
         {"1 1 1 1\n1 1 1 1\n1 1 1 1\n1 1 1 1\n", "PCA 2"},                  // one variable four times
         {"1 .9 .9 .9\n.9 1 .9 .9\n.9 .9 1 .9\n.9 .9 .9 1\n", "PFA 3"},      // more factors than there are
         {"1 -1 1 -1\n-1 1 -1 1\n1 -1 1 -1\n-1 1 -1 1\n", "PFA 2"},          // singular
+        {"1 1 1 1\n1 1 1 1\n1 1 1 1\n1 1 1 1\n", "PCA 1"},                  // singular, as many as there are
+        {"1 .9 .9 .9\n.9 1 .9 .9\n.9 .9 1 .9\n.9 .9 .9 1\n", "PFA 1"},
     };
     int succeeded = 0;
     for (const char* rotate : {"VARIMAX", "WVARIMAX", "PROMAX 3", "OBLIMIN 0", "HK 0.5"}) {
@@ -582,7 +601,7 @@ TEST_F(FailureRun, SuccessNeverShowsValuesThatAreNotFinite) {
             }
         }
     }
-    std::cout << succeeded << " of 25 jobs ran to their end\n";
+    std::cout << succeeded << " of 35 jobs ran to their end\n";
     EXPECT_GT(succeeded, 0);
 }
 
@@ -704,10 +723,10 @@ std::string ipsatized_job(FailureRun& t, int nsubj) {
            ">SCORE: REG\n>PLOT: NONE\n>FORMAT: (F4.0,7F2.0)\n";
 }
 
-// Regression scores of ipsatized data stop, whether or not rounding lets
-// the inversion of their singular correlation matrix pass (it does for 300
-// of these subjects and not for 100): no weights of asterisks, no .fsc of
-// meaningless values, no "Finished".
+// Regression scores of ipsatized data stop, whether or not rounding would
+// let the inversion of their singular correlation matrix pass (it does for
+// 300 of these subjects and not for 100), before the library is asked: no
+// weights of asterisks, no .fsc of meaningless values, no "Finished".
 TEST_F(FailureRun, RegressionScoresOfIpsatizedDataStop) {
     for (int nsubj : {100, 300}) {
         put("job.in", ipsatized_job(*this, nsubj));
@@ -716,7 +735,8 @@ TEST_F(FailureRun, RegressionScoresOfIpsatizedDataStop) {
                                "FATAL ERROR: The correlation matrix cannot be inverted: no regression factor scores\n"),
                   std::string::npos)
             << window_;
-        EXPECT_EQ(window_.find("DLINDS") == std::string::npos, nsubj == 300) << window_;
+        EXPECT_NE(window_.find(std::string(28, ' ') + "All 7 variables are involved.\n"), std::string::npos) << window_;
+        EXPECT_EQ(window_.find("DLINDS"), std::string::npos) << window_;
         EXPECT_FALSE(finished());
         EXPECT_EQ(get("ip.out").find("Standardized regression weights"), std::string::npos);
         EXPECT_EQ(get("job.fsc"), "");

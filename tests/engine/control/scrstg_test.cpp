@@ -357,17 +357,17 @@ TEST(ScoreJobs, IdentifiersRoundOrFillTheirFieldWithAsterisks) {
 }
 
 // Regression scores of ipsatized data: the correlation matrix is singular;
-// the library's message, the fatal message, status 1, no weights block, and
-// the .fsc of an earlier run emptied.
+// the fatal message says so before the library is asked for an inverse,
+// status 1, no weights block, and the .fsc of an earlier run emptied.
 TEST(ScoreJobs, SingularCorrelationMatrixFailsTheRun) {
     JobFolderRun run(kJobs);
     write_file(run.jobs_dir() / "reg_ip_fail.fsc", "              1   0.500  -0.500\n");
     const Outputs out = run.run("reg_ip_fail");
     EXPECT_EQ(out.at("status"), "1\n");
     const std::string& window = out.at("window");
-    EXPECT_TRUE(has(window, "ERROR 1 from DLINDS")) << window;
+    EXPECT_FALSE(has(window, "DLINDS")) << window;
     EXPECT_TRUE(has(window, "FATAL ERROR: The correlation matrix cannot be inverted: no regression factor scores"));
-    EXPECT_LT(window.rfind("from DLINDS"), window.find("FATAL ERROR: The correlation matrix"));
+    EXPECT_TRUE(has(window, "All 10 variables are involved."));
     EXPECT_TRUE(has(window, "Stop - Program terminated."));
     EXPECT_FALSE(has(out.at("report"), "Standardized regression weights"));
     EXPECT_EQ(read_file(run.jobs_dir() / "reg_ip_fail.fsc"), "");

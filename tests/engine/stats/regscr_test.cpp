@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -311,8 +313,11 @@ TEST_F(ScoreFailure, SingularCorrelationMatrixStopsBeforeTheWeights) {
         x[i + 3 * c.nsubj] = x[i] + x[i + c.nsubj] + x[i + 2 * c.nsubj];
     Moments m = moments(x, c.nsubj, c.nvar);
     const auto records = fails(ScoreMethod::Regression, x, c.nsubj, c.nvar, c.nfac, m.r, c.blocks.at("L"));
-    EXPECT_TRUE(has(records, "from DLINDS")) << records.size();
+    EXPECT_FALSE(has(records, "from DLINDS")) << records.size();
     EXPECT_TRUE(has(records, "FATAL ERROR: The correlation matrix cannot be inverted: no regression factor scores"));
+    EXPECT_TRUE(has(records, "Linear dependencies among the variables:    1"));
+    const std::string involved = std::string(29, ' ') + "Variables involved:    1    2    3    4";
+    EXPECT_NE(std::find(records.begin(), records.end(), involved), records.end());
     EXPECT_EQ(report().find("Standardized regression weights"), std::string::npos);
 }
 
@@ -337,9 +342,11 @@ TEST_F(ScoreFailure, BartlettCommunalityOfOneOrMoreNamesTheVariable) {
         for (int j = 0; j < c.nvar; ++j) m.r[j + j * c.nvar] = c.blocks.at("H2")[j];
         m.r[6 + 6 * c.nvar] = h2;
         const auto records = fails(ScoreMethod::Bartlett, x, c.nsubj, c.nvar, c.nfac, m.r, c.blocks.at("L"));
-        ASSERT_GE(records.size(), 2u);
-        EXPECT_EQ(records[records.size() - 4], std::string(29, ' ') + "FATAL ERROR: The communality of variable    7 is not below 1.0:");
-        EXPECT_EQ(records[records.size() - 3], std::string(29, ' ') + "no Bartlett factor scores");
+        ASSERT_GE(records.size(), 5u);
+        EXPECT_EQ(records[records.size() - 5], std::string(29, ' ') + "FATAL ERROR: The communality of variable    7 is not below 1.0:");
+        EXPECT_EQ(records[records.size() - 4], std::string(29, ' ') + "no Bartlett factor scores");
+        EXPECT_EQ(records[records.size() - 3],
+                  std::string(29, ' ') + "Ask for fewer factors on >MODEL:, or choose REG or NOSCORE on >SCORE:.");
     }
     EXPECT_EQ(report().find("Standardized regression weights"), std::string::npos);
 }

@@ -5,6 +5,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -523,8 +525,9 @@ TEST_F(TetcorTest, StepsThatLeaveTheIntervalEndAtTheRoot) {
 
 // Rare items (cells "both keyed" below 1 % of the sample, n up to 100,000)
 // and tables whose empty cell is on the side of their association: r is the
-// two-step root of the corrected table (reference in 40 digits) and keeps
-// the sign of the association as counted.
+// two-step root of the corrected table (reference in 40 digits), to the
+// precision the README states, and keeps the sign of the association as
+// counted.
 TEST_F(TetcorTest, RareItemsAndEmptyCellsReachTheTwoStepRoot) {
     std::ifstream in(kGolden + "rare_reference.txt");
     int tables = 0, rare = 0, empty = 0;
@@ -536,7 +539,9 @@ TEST_F(TetcorTest, RareItemsAndEmptyCellsReachTheTwoStepRoot) {
         SCOPED_TRACE(line);
         const Outcome out = run(two_items(n00, n01, n10, n11), 2);
         const double r = out.at(2, 1, 2);
-        EXPECT_NEAR(r, rho, 2e-3);
+        // Rare items reach the root to the accuracy of the bivariate normal
+        // probability over its slope; the others to the Newton steps' tests.
+        EXPECT_NEAR(r, rho, n11 < 0.01 * (n00 + n01 + n10 + n11) ? 1e-6 : 5e-4);
         EXPECT_NEAR(blocks(out.frq).at(0).rtet, rho, 2e-3);
         const double association = double(n11) * n00 - double(n10) * n01;
         EXPECT_GT(r * association, 0.0);
@@ -572,6 +577,82 @@ TEST_F(TetcorTest, GoldenSideFiles) {
     EXPECT_EQ(out.dff, read_file(kGolden + "job.dff"));
     EXPECT_EQ(out.ser, read_file(kGolden + "job.ser"));
 }
+
+}  // namespace
+}  // namespace orv::engine
+
+namespace orv::engine {
+namespace {
+
+// r(tet) keeps the order of the association: a subject who moves from a
+// discordant cell (one item keyed, not the other) to a concordant one
+// never lowers r, and r never has the opposite sign of the association.
+// Every table of every n from 2 to MAX_N, or SAMPLE tables of n = MAX_N
+// drawn at random, each with its four such moves.  Returns the number of
+// moves checked.
+long sweep_moves(int max_n, int sample) {
+    std::map<std::array<int, 4>, double> memo;
+    auto value = [&](const std::array<int, 4>& t) {
+        auto [at, fresh] = memo.try_emplace(t, 0.0);
+        if (fresh) at->second = tetrachoric_table(t[0], t[1], t[2], t[3]);
+        return at->second;
+    };
+    auto valid = [](const std::array<int, 4>& t, int n) {
+        const int ki = t[0] + t[1], kj = t[0] + t[2];
+        return t[1] >= 0 && t[2] >= 0 && ki > 0 && ki < n && kj > 0 && kj < n;
+    };
+    long moves = 0;
+    auto check = [&](const std::array<int, 4>& t, int n) {
+        const double r = value(t);
+        const double association = double(t[0]) * t[3] - double(t[1]) * t[2];
+        EXPECT_GE(r * association, 0.0) << t[0] << " " << t[1] << " " << t[2] << " " << t[3];
+        // (both, i only, j only, neither): discordant cells 1 and 2.
+        for (int from : {1, 2}) {
+            for (int to : {0, 3}) {
+                std::array<int, 4> u = t;
+                --u[static_cast<std::size_t>(from)];
+                ++u[static_cast<std::size_t>(to)];
+                if (!valid(u, n)) continue;
+                ++moves;
+                const double up = value(u);
+                if (std::isnan(r) || std::isnan(up)) continue;
+                EXPECT_GE(up, r) << t[0] << " " << t[1] << " " << t[2] << " " << t[3] << " -> " << u[0] << " "
+                                 << u[1] << " " << u[2] << " " << u[3];
+            }
+        }
+    };
+    if (sample == 0) {
+        for (int n = 2; n <= max_n; ++n)
+            for (int a = 0; a <= n; ++a)
+                for (int b = 0; a + b <= n; ++b)
+                    for (int c = 0; a + b + c <= n; ++c) {
+                        const std::array<int, 4> t{a, b, c, n - a - b - c};
+                        if (valid(t, n)) check(t, n);
+                    }
+    } else {
+        std::mt19937 gen(38);
+        for (int k = 0; k < sample; ++k) {
+            // Tables near an empty cell are the ones at stake: a cell drawn
+            // small half of the time.
+            std::array<int, 4> t{};
+            int left = max_n;
+            const int small = static_cast<int>(gen() % 4);
+            for (int cell = 0; cell < 3; ++cell) {
+                const int most = cell == small ? std::min(left, 2) : left;
+                t[static_cast<std::size_t>(cell)] = static_cast<int>(gen() % static_cast<unsigned>(most + 1));
+                left -= t[static_cast<std::size_t>(cell)];
+            }
+            t[3] = left;
+            std::shuffle(t.begin(), t.end(), gen);
+            if (valid(t, max_n)) check(t, max_n);
+        }
+    }
+    return moves;
+}
+
+TEST(TetrachoricOrder, EveryTableUpTo40Subjects) { EXPECT_GT(sweep_moves(40, 0), 400000); }
+
+TEST(TetrachoricOrder, TablesOf200Subjects) { EXPECT_GT(sweep_moves(200, 20000), 40000); }
 
 }  // namespace
 }  // namespace orv::engine
