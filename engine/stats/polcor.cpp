@@ -6,13 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <numbers>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/common/fatal.h"
 #include "engine/common/units.h"
+#include "engine/stats/bivariate_density.h"
 #include "engine/stats/item_pairs.h"
 #include "numlib/routines1/g01faf.h"
 #include "numlib/routines1/g01haf.h"
@@ -183,14 +183,6 @@ double loglik(int nj, int ni, const double* tj, const double* ti, const int* cou
     return impossible ? -std::numeric_limits<double>::infinity() : ll;
 }
 
-// The bivariate standard normal density at the corner (X, Y) with
-// correlation RHO (|RHO| < 1): the derivative of G(X, Y) in RHO.  0 on the
-// outer thresholds.
-double corner_density(double x, double y, double rho) {
-    const double q = 1.0 - rho * rho;
-    return std::exp(-(x * x + y * y - 2.0 * rho * x * y) / (2.0 * q)) / (2.0 * std::numbers::pi * std::sqrt(q));
-}
-
 // Whether the likelihood rises to the bound BOUND (+-0.9) and the search's
 // best value BEST_LL, reached inside the interval, is no higher there than
 // the rounding of the cell probabilities can make it.  On a flat
@@ -209,7 +201,7 @@ bool rises_to_bound(int nj, int ni, const double* tj, const double* ti, const in
     grid.resize(rows * (static_cast<std::size_t>(ni) + 1));
     auto at = [&](int a, int b) -> double& { return grid[static_cast<std::size_t>(a) + rows * static_cast<std::size_t>(b)]; };
     for (int b = 0; b <= ni; ++b)
-        for (int a = 0; a <= nj; ++a) at(a, b) = corner_density(tj[a], ti[b], bound);
+        for (int a = 0; a <= nj; ++a) at(a, b) = bivariate_density(tj[a], ti[b], bound);  // 0 on the outer thresholds
     double slope = 0.0, noise = 0.0;
     for (int a = 1; a <= nj; ++a) {
         for (int b = 1; b <= ni; ++b) {
