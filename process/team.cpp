@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
+#include <utility>
 
 namespace orv::proc {
 namespace {
@@ -91,10 +92,46 @@ Team::Team(int threads) : claims_(new std::atomic<std::uint64_t>[kMaxParts]) {
 }
 
 Team::~Team() {
+    if (pending_) {
+        try {
+            wait();
+        } catch (...) {
+            // A task's error nobody waited for ends with the team.
+        }
+    }
     if (helpers_ == 0) return;
     closing_.store(true, std::memory_order_relaxed);
     publish(word_, run_word(id_ + 1, 0, 0));
     for (int h = 0; h < helpers_; ++h) threads_[h].join();
+}
+
+void Team::start(int n, std::function<void(int)> task) {
+    n = std::clamp(n, 0, helpers());
+    if (n == 0) return;
+    task_ = std::move(task);
+    failed_.store(false, std::memory_order_relaxed);
+    error_ = nullptr;
+    pending_ = true;
+    // Part 0 is the caller's and holds no task; part w + 1 is task w.
+    auto step = [](void* team, int k, int) {
+        if (k > 0) static_cast<Team*>(team)->end_task(k - 1);
+    };
+    begin(Mode::kParts, n + 1, step, this);
+}
+
+void Team::end_task(int w) {
+    try {
+        task_(w);
+    } catch (...) {
+        if (!failed_.exchange(true)) error_ = std::current_exception();
+    }
+}
+
+void Team::wait() {
+    if (!pending_) return;
+    pending_ = false;
+    finish();
+    if (failed_.load(std::memory_order_relaxed)) std::rethrow_exception(std::exchange(error_, nullptr));
 }
 
 void Team::begin(Mode mode, int parts, void (*body)(void*, int, int), void* context) {

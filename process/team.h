@@ -1,12 +1,15 @@
 // The executor of all parallel work: a team of the calling thread and
 // helper threads that stay for the team's life and wait for the next run.
-// Every parallel loop, the ordered writer, the eigen routines and DLINDS
-// run on it (parallel.h builds the worker pool and the parallel loop on it).
+// Every parallel loop, the ordered writer, the raw-data reader, the eigen
+// routines and DLINDS run on it (parallel.h builds the parallel loop and
+// the one way of handing out chunks of work on it).
 //
-// The caller starts what helpers the system lets it start when it makes the
-// team; size() counts those alone, and a helper that cannot be started is
-// not an error.  Every kind of run below is served correctly with any
-// number of helpers, none included, and gives the same results.
+// Counts: a team is made for THREADS threads, the caller included; it has
+// THREADS - 1 helpers, or as many as the system lets the caller start.
+// size() counts the threads it has (the caller and its started helpers),
+// helpers() the helpers alone; a helper that cannot be started is not an
+// error.  Every kind of run below is served correctly with any number of
+// helpers, none included, and gives the same results.
 //
 // A run is cut into parts numbered 0 .. PARTS-1.  Each part is claimed by
 // one thread, so it runs once whoever runs it; a thread takes its own parts
@@ -21,7 +24,9 @@
 //                         that come in before the caller's own part has
 //                         returned: the body shares the run's work out
 //                         itself, and the caller does not wait for helpers
-//                         that have not come (a busy machine).
+//                         that have not come (a busy machine);
+//   start(n, task)        task(w), w = 0 .. n-1, on the helpers while the
+//                         caller goes on (reads a file, say), until wait().
 // A part waits on another by wait_for(), which in debug and sanitizer
 // builds checks those rules: a wait against them could hang a run.
 //
@@ -38,6 +43,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -159,6 +166,8 @@ public:
 
     // The caller and the helpers that were started.
     int size() const { return helpers_ + 1; }
+    // The helpers that were started.
+    int helpers() const { return helpers_; }
 
     // Runs body(k, PARTS) for k = 0 .. PARTS-1 (PARTS at most kMaxParts) and
     // returns when all have ended.  BODY must not throw.
@@ -215,6 +224,14 @@ public:
         close_open();
     }
 
+    // Runs task(w) for w = 0 .. N-1 (N at most helpers()) on the helpers
+    // while the caller goes on; wait() runs those no helper has taken yet
+    // on the caller, returns when all are done and rethrows the first
+    // exception a task threw.  Each start is paired with a wait; a team
+    // ends only after the tasks it was given.
+    void start(int n, std::function<void(int)> task);
+    void wait();
+
     // The part running on this thread waits until FLAG, which part ON
     // publishes, holds at least VALUE.  In a run() part ON must come before
     // the waiting part, in run_together() be another part of it; parts of
@@ -261,6 +278,7 @@ protected:
     }
 
 private:
+    void end_task(int w);
     // The caller's part of an open run has returned: the parts not claimed
     // yet are closed to their helpers, and the caller waits for the others.
     void close_open();
@@ -301,6 +319,11 @@ private:
     // thread after it has claimed a part of that run.
     void (*body_)(void*, int, int) = nullptr;
     void* context_ = nullptr;
+    // The tasks of start(), until wait().
+    std::function<void(int)> task_;
+    bool pending_ = false;
+    std::atomic<bool> failed_{false};
+    std::exception_ptr error_;  // the first, written by the thread that set failed_
 };
 
 }  // namespace orv::proc

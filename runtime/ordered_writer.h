@@ -40,7 +40,7 @@ void write(HeldRecords& held, const rt::Format& format, const Items&... items) {
 }
 
 // The statements 0 .. COUNT-1, statement(k, held) writing statement k into
-// its held records, formatted a few statements at a time on the pool's
+// its held records, formatted a few statements at a time on the team's
 // helpers while the calling thread writes them to UNIT in order; the
 // caller formats a chunk itself when no helper has taken it by the time it
 // is next, so the file comes whatever number of helpers run.  Statements
@@ -49,9 +49,9 @@ void write(HeldRecords& held, const rt::Format& format, const Items&... items) {
 // statement before it is written, with the records the failing one made,
 // and the lowest failing statement's exception is rethrown.
 template <typename Statement>
-void write_in_order(proc::Team& pool, int unit, std::size_t count, Statement statement) {
-    const std::size_t workers = static_cast<std::size_t>(pool.size() - 1);
-    const std::size_t chunk = std::clamp<std::size_t>(count / (8 * std::max<std::size_t>(workers, 1)), 1, 64);
+void write_in_order(proc::Team& team, int unit, std::size_t count, Statement statement) {
+    const std::size_t workers = static_cast<std::size_t>(team.helpers());
+    const std::size_t chunk = proc::Chunks::size_for(count, workers, 8, 64);
     const std::size_t chunks = (count + chunk - 1) / chunk;
     if (workers == 0 || chunks <= 1) {
         HeldRecords held;
@@ -81,7 +81,7 @@ void write_in_order(proc::Team& pool, int unit, std::size_t count, Statement sta
     };
     const std::size_t nslots = std::min(chunks, 4 * workers);
     std::vector<Slot> slots(nslots);
-    std::atomic<std::size_t> next{0};        // the next chunk to take
+    proc::Chunks taken(chunks);
     std::atomic<std::size_t> failed{kStop};  // lowest failing chunk
 
     // Chunk C, once its slot's chunk before it is written: false when the
@@ -118,16 +118,15 @@ void write_in_order(proc::Team& pool, int unit, std::size_t count, Statement sta
     auto work = [&](int index, int) {
         if (index > 0) {
             for (;;) {
-                const std::size_t c = next.fetch_add(1);
-                if (c >= chunks || c > failed.load() || !format_chunk(c)) return;
+                const std::size_t c = taken.next();
+                if (c == proc::Chunks::kNone || c > failed.load() || !format_chunk(c)) return;
             }
         }
         try {
             for (std::size_t c = 0; c < chunks; ++c) {
                 Slot& slot = slots[c % nslots];
                 const std::size_t round = c / nslots;
-                std::size_t untaken = c;
-                if (next.compare_exchange_strong(untaken, c + 1)) format_chunk(c);
+                if (taken.take(c)) format_chunk(c);
                 proc::await(slot.formatted, [round](std::size_t f) { return f == round + 1; });
                 rt::write_records(unit, slot.held.text);
                 if (slot.error) {
@@ -141,15 +140,16 @@ void write_in_order(proc::Team& pool, int unit, std::size_t count, Statement sta
         }
         stop();
     };
-    pool.run_open(work);
+    team.run_open(work);
     if (error) std::rethrow_exception(error);
 }
 
-// The same with THREADS formatting threads started for it alone.
+// The same on a team of its own: THREADS helpers format while the calling
+// thread writes (and formats what they have not taken).
 template <typename Statement>
 void write_in_order(int unit, std::size_t count, int threads, Statement statement) {
-    proc::WorkerPool pool(threads > 1 && count > 1 ? threads : 0);
-    write_in_order(pool, unit, count, statement);
+    proc::Team team(threads > 1 && count > 1 ? threads + 1 : 1);
+    write_in_order(team, unit, count, statement);
 }
 
 }  // namespace orv::rt

@@ -7,4 +7,10 @@ void FATAL(std::string_view message) {
     FATAL(layout, message);
 }
 
+void stop_no_variance(int variable) {
+    static const rt::Format layout = rt::parse_format("(T30,A21,I4,A16,///)");
+    rt::write(LUCON, layout, "FATAL ERROR: VARIABLE", variable, " HAS NO VARIANCE");
+    throw rt::Stop{"", 1};
+}
+
 }  // namespace orv::engine

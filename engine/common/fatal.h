@@ -24,4 +24,9 @@ template <typename... Items>
     throw rt::Stop{"", 1};
 }
 
+// The plain stop for VARIABLE (1-based) without variance: "FATAL ERROR:
+// VARIABLE   v HAS NO VARIANCE" from column 30, three empty records, and
+// the stop without the pause prompt.
+[[noreturn]] void stop_no_variance(int variable);
+
 }  // namespace orv::engine

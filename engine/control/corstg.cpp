@@ -46,13 +46,8 @@ void read_data(const JOBSET& job, RUNDATA& run) {
 // here, before the .cor file, as the tetrachoric correlations stop for such
 // a variable.
 void require_variance(const std::vector<double>& sd) {
-    static const rt::Format no_variance = rt::parse_format("(T30,A21,I4,A16,///)");
-    for (std::size_t v = 0; v < sd.size(); ++v) {
-        if (!(sd[v] > 0.0)) {
-            rt::write(LUCON, no_variance, "FATAL ERROR: VARIABLE", static_cast<int>(v + 1), " HAS NO VARIANCE");
-            throw rt::Stop{"", 1};
-        }
-    }
+    for (std::size_t v = 0; v < sd.size(); ++v)
+        if (!(sd[v] > 0.0)) stop_no_variance(static_cast<int>(v + 1));
 }
 
 void pearson(const JOBSET& job, RUNDATA& run) {
@@ -137,7 +132,7 @@ void CORSTG(JOBSET& job, RUNDATA& run) {
                    job.CPRTXT);
         } else if (m == "OR") {
             console("Computing polychoric correlations");
-            POLCOR(run.X, job.NSUBJ, nvar, run.R, LURPT);
+            POLCOR(run.X, job.NSUBJ, nvar, run.R, LURPT, 0, &run.BOUNDS);
         } else if (m == "CO") {
             console("Computing correlations");
             pearson(job, run);
@@ -191,6 +186,11 @@ void CORSTG(JOBSET& job, RUNDATA& run) {
     run.NCOLS = job.PAGEWIDTH >= 120 ? 110 : job.PAGEWIDTH;
     int report = LURPT;
     num1::ADVUNIT(1, report);
+}
+
+void BNDWRN(const JOBSET& job, RUNDATA& run) {
+    for (const BoundaryPair& pair : run.BOUNDS) write_boundary_warning(LURPT, pair, job.VARLAB);
+    run.BOUNDS.clear();
 }
 
 void CORPRT(const JOBSET& job, RUNDATA& run) {

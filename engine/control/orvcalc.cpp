@@ -75,6 +75,7 @@ void ORVCALC() {
     } else {
         CORSTG(job, run);
         RDLABS(job.LABOPT, job.NVAR, job.VARLAB);
+        BNDWRN(job, run);
         ECHOJB(job, input_notes(job, run));
         if (is_word(job.VERBOS, "LONG")) CORPRT(job, run);
         if (is_word(job.MODTYP, "TRP")) {

@@ -230,18 +230,17 @@ void check_finite(std::size_t from, std::size_t to, std::size_t nvar, Room& room
 // Converts the subjects FIRST .. FIRST+COUNT-1 from the window, whose
 // records start with FIRST's and hold all of theirs, PER records each, into
 // ROOM, and adds their blank fields to BLANKS; on THREADS threads: the
-// pool's helpers, and the caller once it has run BESIDE (the read of the
+// team's helpers, and the caller once it has run BESIDE (the read of the
 // next window).  BASE: the records of the file before the window's.
 // Throws the error of the lowest-numbered subject that fails.
-void read_window(proc::WorkerPool& pool, const std::function<void()>& beside, const Window& window, std::size_t first,
+void read_window(proc::Team& pool, const std::function<void()>& beside, const Window& window, std::size_t first,
                  std::size_t count, std::size_t per, const rt::Format& format, std::size_t nvar, int threads,
                  const std::string& file, long long base, Room& room, std::vector<long long>& blanks) {
-    std::atomic<std::size_t> next{0};
     std::mutex lock;
     std::size_t failed = count;  // lowest failing subject of the window
     std::exception_ptr error;
-    const std::size_t chunk =
-        std::clamp<std::size_t>(count / (4 * static_cast<std::size_t>(std::max(threads, 1))), 1, kChunk);
+    const std::size_t chunk = proc::Chunks::size_for(count, static_cast<std::size_t>(std::max(threads, 1)), 4, kChunk);
+    proc::Chunks chunks((count + chunk - 1) / chunk);
     auto work = [&] {
         std::vector<long long> blank;
         auto add_blanks = [&] {
@@ -249,8 +248,9 @@ void read_window(proc::WorkerPool& pool, const std::function<void()>& beside, co
             add_counts(blanks, blank);
         };
         for (;;) {
-            const std::size_t c0 = next.fetch_add(chunk);
-            if (c0 >= count) return add_blanks();
+            const std::size_t c = chunks.next();
+            if (c == proc::Chunks::kNone) return add_blanks();
+            const std::size_t c0 = c * chunk;
             bool past_failure;
             {
                 std::lock_guard<std::mutex> hold(lock);
@@ -287,8 +287,7 @@ void read_window(proc::WorkerPool& pool, const std::function<void()>& beside, co
             }
         }
     };
-    const int workers =
-        static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threads), (count + chunk - 1) / chunk));
+    const int workers = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threads), chunks.count()));
     // The unit is read on the calling thread only; without helpers it reads
     // first and converts after.
     const int helpers = std::min(pool.helpers(), beside ? workers : workers - 1);
@@ -385,8 +384,9 @@ RawTally read_raw(const std::string& DATFMT, int NSUBJ, int NVAR, DataArray& SUB
     const std::string file = rt::unit_file_name(LUDAT);
     const std::size_t window_subjects = std::max<std::size_t>(1, kWindowRecords / per);
     Window windows[2];
-    // One helper per thread: the caller converts only once its read is done.
-    proc::WorkerPool pool(threads > 1 ? threads : 0);
+    // A helper per thread beside the caller, which converts only once its
+    // read is done.
+    proc::Team pool(threads > 1 ? threads + 1 : 1);
     Room room(nsubj, nvar);
     long long records = 0;
     std::size_t wanted = std::min(window_subjects, nsubj);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/common/opnmat.h"
+#include "engine/common/product.h"
 #include "engine/common/trace.h"
 #include "engine/common/units.h"
 #include "engine/control/deflab.h"
@@ -111,16 +112,8 @@ void PHIWRT(const JOBSET& job, std::span<const double> PHI) {
 }
 
 std::vector<double> STRMAT(std::span<const double> P, std::span<const double> PHI, int NVAR, int NFAC) {
-    const auto n = static_cast<std::size_t>(NVAR);
-    const auto k = static_cast<std::size_t>(NFAC);
-    std::vector<double> s(n * k, 0.0);
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = 0; j < k; ++j) {
-            double sum = 0.0;
-            for (std::size_t m = 0; m < k; ++m) sum += P[i + m * n] * PHI[m + j * k];
-            s[i + j * n] = sum;
-        }
-    return s;
+    return product(P, PHI, static_cast<std::size_t>(NVAR), static_cast<std::size_t>(NFAC),
+                   static_cast<std::size_t>(NFAC));
 }
 
 void ROTCHK(std::string_view name, std::span<const double> M, std::span<const double> PHI) {

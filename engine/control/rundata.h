@@ -8,6 +8,7 @@
 
 #include "engine/common/data_array.h"
 #include "engine/control/rdraw.h"
+#include "engine/stats/polcor.h"
 
 namespace orv::engine {
 
@@ -19,6 +20,7 @@ struct RUNDATA {
     std::vector<double> XSTD;    // NVAR standard deviations (CO and IP)
     std::vector<double> SSP;     // NVAR x NVAR sums of squares and cross-products (CO and IP)
     std::vector<double> R;       // NVAR x NVAR correlations; communalities on the diagonal after extraction
+    std::vector<BoundaryPair> BOUNDS;  // polychoric pairs held at the search bound, until the labels are read
     std::vector<double> L;       // NVAR x NFAC loadings
     std::vector<double> PHI;     // NFAC x NFAC factor correlations
     std::vector<double> COMM;    // NVAR communalities

@@ -16,6 +16,9 @@ void CORSTG(JOBSET& job, RUNDATA& run);
 bool never_smoothed(const JOBSET& job);
 // The correlation matrix in the report (LONG reports).
 void CORPRT(const JOBSET& job, RUNDATA& run);
+// The boundary warnings of the polychoric correlations held by CORSTG,
+// with the items' labels, into the report before its head.
+void BNDWRN(const JOBSET& job, RUNDATA& run);
 // Whether a TRP job can be tested, each failure a stop: TRPJOB before any
 // input is read (raw data, at least three variables), TRPDAT on the data
 // as they enter the correlations (responses 0 and 1 only, both in every

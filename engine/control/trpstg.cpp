@@ -47,7 +47,6 @@ void TRPJOB(const JOBSET& job) {
 }
 
 void TRPDAT(const JOBSET& job, const RUNDATA& run) {
-    static const rt::Format no_variance = rt::parse_format("(T30,A21,I4,A16,///)");
     const auto nsubj = static_cast<std::size_t>(job.NSUBJ);
     for (int v = 0; v < job.NVAR; ++v) {
         const double* column = run.X.data() + static_cast<std::size_t>(v) * nsubj;
@@ -62,10 +61,7 @@ void TRPDAT(const JOBSET& job, const RUNDATA& run) {
     for (int v = 0; v < job.NVAR; ++v) {
         const double* column = run.X.data() + static_cast<std::size_t>(v) * nsubj;
         const auto ones = std::count(column, column + nsubj, 1.0);
-        if (ones == 0 || ones == static_cast<std::ptrdiff_t>(nsubj)) {
-            rt::write(LUCON, no_variance, "FATAL ERROR: VARIABLE", v + 1, " HAS NO VARIANCE");
-            throw rt::Stop{"", 1};
-        }
+        if (ones == 0 || ones == static_cast<std::ptrdiff_t>(nsubj)) stop_no_variance(v + 1);
     }
 }
 
@@ -114,7 +110,8 @@ void TRPSTG(JOBSET& job, RUNDATA& run, int THREADS) {
     // the report and .mvn are the same whatever the number of threads, and
     // no table grows with the number of triplets.
     const int threads = proc::policy::triplets(THREADS, triplets);
-    proc::WorkerPool pool(threads > 1 ? threads : 0);
+    // A helper per thread beside the caller, which writes.
+    proc::Team pool(threads > 1 ? threads + 1 : 1);
     const std::size_t round = 4096 * static_cast<std::size_t>(threads);
     std::vector<int> triplet(3 * round);
     std::vector<double> g2(round);

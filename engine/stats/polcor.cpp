@@ -6,10 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/common/fatal.h"
 #include "engine/common/units.h"
+#include "engine/stats/bivariate_density.h"
 #include "engine/stats/item_pairs.h"
 #include "numlib/routines1/g01faf.h"
 #include "numlib/routines1/g01haf.h"
@@ -30,6 +33,7 @@ constexpr double kInfinity = 999999.0;
 constexpr std::uint8_t kNoCell = 0xFF;
 constexpr std::string_view kTail = "Lower-tail";
 constexpr double kDrift = 1.0e-12;   // rounding of the trial values near +-0.9
+constexpr double kCellError = 1.0e-9;  // rounding of a cell probability, a difference of G01HAF values
 
 // One variable's categories: the per-subject category index (kNoCell for a
 // value that is not a category) and the thresholds T(0..NCAT).
@@ -83,14 +87,10 @@ Fault categorise(const double* column, int nsubj, Variable& var) {
 // Ends the run for variable V's category fault: a plain stop for a
 // variable without a second category, a fatal stop for one with too many.
 [[noreturn]] void stop_for(Fault fault, int v, int ncat) {
-    static const rt::Format no_variance = rt::parse_format("(T30,A21,I4,A16,///)");
     static const rt::Format too_many = rt::parse_format("(T30,A21,I4,A,I4,A,///)");
-    if (fault == Fault::too_few) {
-        rt::write(LUCON, no_variance, "FATAL ERROR: VARIABLE", v, " HAS NO VARIANCE");
-    } else {
-        rt::write(LUCON, too_many, "FATAL ERROR: VARIABLE", v, " HAS", ncat, " CATEGORIES; AT MOST 14 ARE ALLOWED");
-        rt::host().pause();
-    }
+    if (fault == Fault::too_few) stop_no_variance(v);
+    rt::write(LUCON, too_many, "FATAL ERROR: VARIABLE", v, " HAS", ncat, " CATEGORIES; AT MOST 14 ARE ALLOWED");
+    rt::host().pause();
     throw rt::Stop{"", 1};
 }
 
@@ -183,6 +183,38 @@ double loglik(int nj, int ni, const double* tj, const double* ti, const int* cou
     return impossible ? -std::numeric_limits<double>::infinity() : ll;
 }
 
+// Whether the likelihood rises to the bound BOUND (+-0.9) and the search's
+// best value BEST_LL, reached inside the interval, is no higher there than
+// the rounding of the cell probabilities can make it.  On a flat
+// likelihood (a table whose empty corner cell the model empties as RHO
+// nears 1) the last digits of those probabilities decide where the search
+// stops, some way inside the interval.  The slope at the bound, the sum of
+// N dP/P over the observed cells with dP a difference of densities, has no
+// such cancellation: when it points out of the interval and the bound's
+// likelihood is within that rounding of the best, the maximum on the
+// interval is the bound.
+bool rises_to_bound(int nj, int ni, const double* tj, const double* ti, const int* count, double bound, double best_ll,
+                    const Borders& edges, std::vector<double>& grid) {
+    std::vector<double> p(static_cast<std::size_t>(nj) * static_cast<std::size_t>(ni));
+    const double ll = loglik(nj, ni, tj, ti, count, p.data(), nj, bound, edges, grid);
+    const std::size_t rows = static_cast<std::size_t>(nj) + 1;
+    grid.resize(rows * (static_cast<std::size_t>(ni) + 1));
+    auto at = [&](int a, int b) -> double& { return grid[static_cast<std::size_t>(a) + rows * static_cast<std::size_t>(b)]; };
+    for (int b = 0; b <= ni; ++b)
+        for (int a = 0; a <= nj; ++a) at(a, b) = bivariate_density(tj[a], ti[b], bound);  // 0 on the outer thresholds
+    double slope = 0.0, noise = 0.0;
+    for (int a = 1; a <= nj; ++a) {
+        for (int b = 1; b <= ni; ++b) {
+            const std::size_t k = static_cast<std::size_t>(a - 1 + nj * (b - 1));
+            if (count[k] == 0) continue;
+            if (!(p[k] > 0.0)) return false;
+            slope += count[k] * (((at(a, b) - at(a - 1, b)) - at(a, b - 1)) + at(a - 1, b - 1)) / p[k];
+            noise += count[k] * kCellError / p[k];
+        }
+    }
+    return slope * bound > 0.0 && ll >= best_ll - noise;
+}
+
 // The result of one pair's search.
 struct Pair {
     double r = 0.0;
@@ -245,6 +277,10 @@ Pair search(const Variable& hi, const Variable& lo, int nsubj) {
     // where the grid is 7.6e-7 apart at its finest) won by noise in the
     // likelihood's last bits.  It is the bound.
     if (std::abs(best) > 0.9 - kDrift) best = best > 0.0 ? 0.9 : -0.9;
+    if (best != 0.0 && std::abs(best) < 0.9) {
+        const double bound = best > 0.0 ? 0.9 : -0.9;
+        if (rises_to_bound(nj, ni, lo.t.data(), hi.t.data(), count.data(), bound, best_ll, edges, grid)) best = bound;
+    }
     out.r = best;
     out.bound = best == 0.9 || best == -0.9;
     return out;
@@ -256,12 +292,26 @@ void write_progress(int i, int j) {
     rt::write(LUCON, progress, i, j);
 }
 
-void write_warning(int luout, int i, int j) {
-    static const rt::Format warning = rt::parse_format("(16X,A24,I3,1X,I3,A18,/)");
-    rt::write(luout, warning, "!!!WARNING: CORRELATION ", i, j, "   AT BOUNDARY!!!");
-}
-
 }  // namespace
+
+void write_boundary_warning(int luout, const BoundaryPair& pair, const std::vector<std::string>& labels) {
+    static const rt::Format warning = rt::parse_format("(16X,A24,I3,1X,I3,A18)");
+    static const rt::Format held = rt::parse_format("(16X,A,/)");
+    rt::write(luout, warning, "!!!WARNING: CORRELATION ", pair.i, pair.j, "   AT BOUNDARY!!!");
+    auto item = [&](int v) {
+        std::string text = "item " + std::to_string(v);
+        const std::size_t at = static_cast<std::size_t>(v - 1);
+        if (at < labels.size()) {
+            const std::string& label = labels[at];
+            const std::size_t end = label.find_last_not_of(' ');
+            if (end != std::string::npos) text += " (" + label.substr(0, end + 1) + ")";
+        }
+        return text;
+    };
+    rt::write(luout, held,
+              std::string("Held at the bound ") + (pair.r > 0.0 ? "0.900" : "-0.900") +
+                  " of the search in [-0.9, 0.9]: " + item(pair.i) + " and " + item(pair.j));
+}
 
 void POLLIK(int K, double RHO, int I, int J, int NVAR, std::span<double> P, std::span<const int> N,
             std::span<const int> NCAT, std::span<const double> T, double& LL, int NPAIR) {
@@ -277,10 +327,11 @@ void POLLIK(int K, double RHO, int I, int J, int NVAR, std::span<double> P, std:
     LL = loglik(nj, ni, tj, ti, N.data() + table, P.data() + table, kSlots, RHO, borders(nj, ni, tj, ti), grid);
 }
 
-void POLCOR(std::span<const double> X, int NSUBJ, int NVAR, std::span<double> R, int LUOUT, int THREADS) {
+void POLCOR(std::span<const double> X, int NSUBJ, int NVAR, std::span<double> R, int LUOUT, int THREADS,
+            std::vector<BoundaryPair>* HELD) {
     const std::size_t nvar = static_cast<std::size_t>(std::max(NVAR, 0));
     const std::size_t n = static_cast<std::size_t>(std::max(NSUBJ, 0));
-    proc::WorkerPool pool(proc::policy::pairs(THREADS, nvar) - 1);
+    proc::Team pool(proc::policy::pairs(THREADS, nvar));
 
     // Categories, counts and thresholds per variable; the first variable in
     // order with a fault ends the run.
@@ -306,7 +357,11 @@ void POLCOR(std::span<const double> X, int NSUBJ, int NVAR, std::span<double> R,
         const int j = pair_j[k];
         write_progress(i, j);
         rr(static_cast<std::size_t>(i), static_cast<std::size_t>(j)) = result[k].r;
-        if (result[k].bound) write_warning(LUOUT, i, j);
+        if (!result[k].bound) continue;
+        if (HELD)
+            HELD->push_back({i, j, result[k].r});
+        else
+            write_boundary_warning(LUOUT, {i, j, result[k].r}, {});
     }
     for (std::size_t v = 1; v <= nvar; ++v) rr(v, v) = 1.0;
     for (std::size_t k = 0; k < npairs; ++k) {
@@ -326,7 +381,7 @@ double POLPAIR(std::span<const double> COL1, std::span<const double> COL2, int N
     if (f2 != Fault::none) stop_for(f2, J, second.ncat);
     const Pair pair = search(second, first, NSUBJ);
     write_progress(I, J);
-    if (pair.bound) write_warning(LUOUT, I, J);
+    if (pair.bound) write_boundary_warning(LUOUT, {I, J, pair.r}, {});
     return pair.r;
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <span>
+#include <string>
+#include <vector>
 
 namespace orv::engine {
 
@@ -14,14 +16,29 @@ namespace orv::engine {
 // pair (i, j), i = 2..NVAR, j = 1..i-1, the window shows a progress line
 // and the correlation is searched on a 41-point grid, then refined in 16
 // passes of 5 points; a correlation that ends at +-0.9 stays there and a
-// boundary warning is written on LUOUT (the report).
+// boundary warning is written on LUOUT (the report), or, with HELD, handed
+// back there in pair order for the caller to write once it has the labels.
+// Where the likelihood is flat near a bound (an empty corner cell), the
+// value is the bound whenever the likelihood rises to it.
 //
 // A variable with fewer than two categories ends the run with a plain stop
 // ("HAS NO VARIANCE"); one with more than 14 with a fatal stop.
 //
 // Pairs run on THREADS threads (0: one per core); the window records and
 // the warnings are the same, in the same order, whatever their number.
-void POLCOR(std::span<const double> X, int NSUBJ, int NVAR, std::span<double> R, int LUOUT, int THREADS = 0);
+struct BoundaryPair {
+    int i = 0;         // the higher-numbered variable
+    int j = 0;
+    double r = 0.0;    // the bound it is held at, 0.9 or -0.9
+};
+void POLCOR(std::span<const double> X, int NSUBJ, int NVAR, std::span<double> R, int LUOUT, int THREADS = 0,
+            std::vector<BoundaryPair>* HELD = nullptr);
+
+// The boundary warning of PAIR on LUOUT: "!!!WARNING: CORRELATION  i  j
+// AT BOUNDARY!!!", then the bound the value is held at and the two items,
+// with their LABELS (15 characters each, blanks trimmed) when given, and
+// an empty record.
+void write_boundary_warning(int luout, const BoundaryPair& pair, const std::vector<std::string>& labels);
 
 // One pair on its own: the element R(2, 1) that POLCOR gives for the
 // NSUBJ x 2 matrix whose column 1 is COL1 and column 2 is COL2, with the

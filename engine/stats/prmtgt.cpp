@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/common/fatal.h"
+#include "engine/common/product.h"
 #include "engine/stats/singular.h"
 #include "engine/stats/spdinv.h"
 #include "numlib/routines1/f04aef.h"
@@ -34,18 +35,6 @@ void cross(const std::vector<double>& a, const std::vector<double>& b, std::size
             double s = 0.0;
             for (std::size_t m = 0; m < n; ++m) s = s + a[m + n * i] * b[m + n * j];
             c[i + k * j] = s;
-        }
-    }
-}
-
-// C := A B for A (r x k, leading dimension r) and B (k x k); C is r x k.
-void product(const std::vector<double>& a, const std::vector<double>& b, std::size_t r, std::size_t k,
-             std::vector<double>& c) {
-    for (std::size_t j = 0; j < k; ++j) {
-        for (std::size_t i = 0; i < r; ++i) {
-            double s = 0.0;
-            for (std::size_t m = 0; m < k; ++m) s = s + a[i + r * m] * b[m + k * j];
-            c[i + r * j] = s;
         }
     }
 }
@@ -96,7 +85,7 @@ void PRMTGT(std::span<const double> A, std::span<double> P, std::span<double> PH
     }
 
     // Least-squares transformation L = (A'A)^-1 A'G.
-    std::vector<double> ata(k * k), atai(k * k), atg(k * k), l(k * k);
+    std::vector<double> ata(k * k), atai(k * k), atg(k * k);
     cross(a, a, n, k, ata);
     cross(a, g, n, k, atg);
     // Loadings whose factors are linearly dependent (a loading file that
@@ -108,7 +97,7 @@ void PRMTGT(std::span<const double> A, std::span<double> P, std::span<double> PH
         FATAL(message);
     }
     SPDINV(ata, NFAC, atai);
-    product(atai, atg, k, k, l);
+    const std::vector<double> l = product(atai, atg, k, k, k);
 
     // U = L D with D(j, j) = sqrt of the diagonal of (L'L)^-1.
     std::vector<double> ltl(k * k), b(k * k), u(k * k);
@@ -126,8 +115,7 @@ void PRMTGT(std::span<const double> A, std::span<double> P, std::span<double> PH
     }
 
     // Pattern P = A U.
-    std::vector<double> pattern(n * k);
-    product(a, u, n, k, pattern);
+    const std::vector<double> pattern = product(a, u, n, k, k);
     for (std::size_t e = 0; e < n * k; ++e) P[e] = pattern[e];
 
     // Factor correlations PHI = X X' with U X = I.

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "engine/common/product.h"
 #include "engine/common/trace.h"
 #include "engine/stats/library_status.h"
 #include "numlib/routines1/f02abf.h"
@@ -32,14 +33,7 @@ void RANORT(std::span<double> L, int NVAR, int NFAC) {
     num1::F02ABF(r, NFAC, NFAC, eval, v, NFAC, work, ifail);
     TRACE(ifail, 3923);
 
-    std::vector<double> t(n * k);
-    for (std::size_t j = 0; j < k; ++j) {
-        for (std::size_t i = 0; i < n; ++i) {
-            double s = 0.0;
-            for (std::size_t m = 0; m < k; ++m) s = s + L[i + n * m] * v[m + k * j];
-            t[i + n * j] = s;
-        }
-    }
+    const std::vector<double> t = product(L, v, n, k, k);
     for (std::size_t e = 0; e < n * k; ++e) L[e] = t[e];
 }
 

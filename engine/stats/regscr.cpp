@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/common/fatal.h"
+#include "engine/common/product.h"
 #include "engine/common/units.h"
 #include "engine/stats/singular.h"
 #include "engine/stats/spdinv.h"
@@ -30,20 +31,6 @@ namespace {
 constexpr std::size_t kBlock = 256;
 
 std::size_t at(std::size_t i, std::size_t j, std::size_t rows) { return i + j * rows; }
-
-// C = A B for A (ROWS x INNER) and B (INNER x COLS), column-major; each
-// element is summed along the inner index, first to last.
-std::vector<double> product(std::span<const double> a, std::span<const double> b, std::size_t rows,
-                            std::size_t inner, std::size_t cols) {
-    std::vector<double> c(rows * cols);
-    for (std::size_t k = 0; k < cols; ++k)
-        for (std::size_t j = 0; j < rows; ++j) {
-            double sum = 0.0;
-            for (std::size_t m = 0; m < inner; ++m) sum += a[at(j, m, rows)] * b[at(m, k, inner)];
-            c[at(j, k, rows)] = sum;
-        }
-    return c;
-}
 
 // AINV := A^-1 through SPDINV.  An inversion that DLINDS does not finish
 // cleanly (a warning: singular to working precision; or the fatal error of
@@ -205,7 +192,7 @@ ScoreBlocks FSCORE(ScoreMethod method, std::span<const double> X, std::span<cons
 
     // S = Z W over blocks of subjects on all threads; no copy of the data.
     const std::size_t blocks = (nsubj + kBlock - 1) / kBlock;
-    proc::WorkerPool pool(proc::policy::score_blocks(THREADS, blocks) - 1);
+    proc::Team pool(proc::policy::score_blocks(THREADS, blocks));
     proc::parallel_for(pool, blocks, [&](std::size_t b) {
         SCRRAW(X, XBAR, XSD, out.W, NSUBJ, NVAR, NFAC, b * kBlock, std::min(nsubj, (b + 1) * kBlock), S);
     });

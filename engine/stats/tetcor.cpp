@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "engine/common/fatal.h"
 #include "engine/common/opnmat.h"
 #include "engine/common/units.h"
+#include "engine/stats/bivariate_density.h"
 #include "engine/stats/item_bits.h"
 #include "engine/stats/item_pairs.h"
 #include "engine/stats/polcor.h"
@@ -29,13 +29,6 @@ namespace orv::engine {
 
 namespace {
 
-// The bivariate standard normal density at (X, Y) with correlation RHO
-// (|RHO| < 1), with the value of 2 pi given.
-double density(double x, double y, double rho, double two_pi) {
-    const double s = 1.0 - rho * rho;
-    return std::exp(-(x * x + y * y - 2.0 * rho * x * y) / (2.0 * s)) / (two_pi * std::sqrt(s));
-}
-
 // A correlation at or beyond +-1 becomes +-0.99 (the single-precision value).
 void clamp_correlation(double& rho) {
     const double limit = static_cast<double>(0.99f);
@@ -47,7 +40,7 @@ void clamp_correlation(double& rho) {
 
 float BVNDEN(double x, double y, double& rho) {
     clamp_correlation(rho);
-    return static_cast<float>(density(x, y, rho, 6.283185308));
+    return static_cast<float>(bivariate_density(x, y, rho, 6.283185308));
 }
 
 namespace {
@@ -161,7 +154,7 @@ bool small_root(double ti, double tj, double p11, int ifail, double& r) {
         if (m == p11) break;
         if (m < p11) lo = r;
         if (m > p11) hi = r;
-        double next = r - (m - p11) / density(ti, tj, r, 2.0 * std::numbers::pi);
+        double next = r - (m - p11) / bivariate_density(ti, tj, r);
         if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
         const bool settled = std::abs(next - r) <= kRootTolerance;
         r = next;
@@ -599,7 +592,6 @@ int keyed_code(std::span<const double> X, std::size_t nsubj, std::size_t nvar) {
 // Keyed indicators, counts and raw proportions; a variable that nobody has
 // keyed stops the run.
 void count_keyed(std::span<const double> X, int NSUBJ, std::size_t nvar, int key, proc::Team& pool, Items& items) {
-    static const rt::Format no_variance = rt::parse_format("(T30,A21,I4,A16,///)");
     const std::size_t nsubj = static_cast<std::size_t>(std::max(NSUBJ, 0));
     items.nsubj = NSUBJ;
     items.words = words_for(nsubj);
@@ -611,10 +603,7 @@ void count_keyed(std::span<const double> X, int NSUBJ, std::size_t nvar, int key
     items.praw.resize(nvar);
     for (std::size_t v = 0; v < nvar; ++v) {
         items.praw[v] = static_cast<double>(items.keyed[v]) / static_cast<double>(NSUBJ);
-        if (items.praw[v] == 0.0) {
-            rt::write(LUCON, no_variance, "FATAL ERROR: VARIABLE", static_cast<int>(v + 1), " HAS NO VARIANCE");
-            throw rt::Stop{"", 1};
-        }
+        if (items.praw[v] == 0.0) stop_no_variance(static_cast<int>(v + 1));
     }
 }
 
@@ -837,7 +826,7 @@ void TETCOR(std::span<const double> X, int NSUBJ, int NVAR, std::span<double> R,
 
     const std::size_t nsubj = static_cast<std::size_t>(std::max(NSUBJ, 0));
     const std::size_t nvar = static_cast<std::size_t>(std::max(NVAR, 0));
-    proc::WorkerPool pool(proc::policy::pairs(THREADS, nvar) - 1);
+    proc::Team pool(proc::policy::pairs(THREADS, nvar));
 
     // The .frq file and its head; the keyed code, indicators and
     // proportions; the .dff file of the raw proportions.

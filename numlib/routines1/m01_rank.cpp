@@ -124,15 +124,15 @@ void key_rank(std::span<const double> values, bool descending, int first, Output
         return;
     }
 
-    proc::WorkerPool pool(static_cast<int>(count) - 1);
-    proc::parallel_for(pool, count, sort_block);
+    proc::Team team(static_cast<int>(count));
+    proc::parallel_for(team, count, sort_block);
 
     // Share s of the merged order is the positions of block s's range.  For
     // ranks, each composite's position goes beside it first (in runs of the
     // blocks, one per share), and each block's thread then hands its own
     // indices their ranks: no two threads write the same stretch of OUT.
     std::unique_ptr<int[]> positions(output == Output::kRanks ? new int[n] : nullptr);
-    proc::parallel_for(pool, count, [&](std::size_t s) {
+    proc::parallel_for(team, count, [&](std::size_t s) {
         std::vector<std::size_t> head(count), end(count);
         blocks.cut(blocks.begin(s), head);
         blocks.cut(blocks.end(s), end);
@@ -148,7 +148,7 @@ void key_rank(std::span<const double> values, bool descending, int first, Output
         }
     });
     if (output == Output::kRanks)
-        proc::parallel_for(pool, count, [&](std::size_t b) {
+        proc::parallel_for(team, count, [&](std::size_t b) {
             for (std::size_t k = blocks.begin(b); k < blocks.end(b); ++k) out[index_of(keys[k])] = positions[k];
         });
 }

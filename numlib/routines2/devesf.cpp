@@ -100,7 +100,7 @@ int reduction_threads(int n) { return eigen_team_size(n, proc::policy::kTridiago
 
 // DE6CSF on TEAM, or on a team of its own when TEAM is null.
 void reduce(int n, std::span<double> a, int lda, std::span<double> d, std::span<double> e, std::span<double> e2,
-            double& scinv, team::Team* team) {
+            double& scinv, team::PacedTeam* team) {
     if (n < 1) return;
     require_length(a.size(), matrix_extent(n, n, lda), "DE6CSF", "A");
     require_length(d.size(), static_cast<std::size_t>(n), "DE6CSF", "D");
@@ -150,7 +150,7 @@ void reduce(int n, std::span<double> a, int lda, std::span<double> d, std::span<
         // blocked order on (where they beat the loops below).
         int first = 1;
         {
-            std::optional<team::Team> own;
+            std::optional<team::PacedTeam> own;
             if (team == nullptr) team = &own.emplace(reduction_threads(n));
             if ((team->size() > 1 || n >= eigen_blocked_order()) && n <= kGroupedLimit) {
                 const int min_order = std::min(proc::policy::kSharedStepOrder, eigen_parallel_order());
@@ -445,7 +445,7 @@ void DE5ESF(int n, int nevec, std::span<double> a, int lda, bool small, std::spa
         return;
     }
 
-    team::Team team(reduction_threads(n));
+    team::PacedTeam team(reduction_threads(n));
     const std::size_t un = static_cast<std::size_t>(n);
     auto column = [&](int k) { return wk.subspan((static_cast<std::size_t>(k) - 1) * un, un); };
     std::span<double> d = column(1), e = column(2), e2 = column(3), dsave = column(4), sel = column(6);

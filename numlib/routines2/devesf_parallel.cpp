@@ -185,7 +185,7 @@ struct alignas(64) Ready {
 // Between runs the caller sums u'p in row order.
 class Reduction {
 public:
-    Reduction(int n, double* a, std::size_t ld, double* d, double* e, double* e2, double tol, team::Team& team)
+    Reduction(int n, double* a, std::size_t ld, double* d, double* e, double* e2, double tol, team::PacedTeam& team)
         : n_(n), a_(a), ld_(ld), d_(d), e_(e), e2_(e2), tol_(tol), team_(team),
           parts_(team.size() > 1 ? kPartsPerThread * team.size() : 1), groups_((n + kLanes - 1) / kLanes),
           bound_(new int[static_cast<std::size_t>(parts_) + 1]), q_(new Line[static_cast<std::size_t>(parts_) + 1]) {
@@ -371,7 +371,7 @@ private:
     double* const e_;
     double* const e2_;
     const double tol_;
-    team::Team& team_;
+    team::PacedTeam& team_;
     const int parts_;
     const int groups_;
     std::unique_ptr<int[]> bound_;
@@ -431,7 +431,7 @@ bool reflect_column(double* a, std::size_t ld, int n, int i, double tol, double*
 }
 
 int shared_tridiagonal_steps(int n, int i, double* a, std::size_t ld, double* d, double* e, double* e2, double tol,
-                             int min_order, team::Team& team) {
+                             int min_order, team::PacedTeam& team) {
     Reduction reduction(n, a, ld, d, e, e2, tol, team);
     return reduction.steps(i, min_order);
 }

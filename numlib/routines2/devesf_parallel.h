@@ -32,6 +32,6 @@ bool reflect_column(double* a, std::size_t ld, int n, int i, double tol, double*
 // trailing block, cannot be had).  The copy holds both triangles in groups
 // of eight columns, which each thread keeps from one step to the next.
 int shared_tridiagonal_steps(int n, int i, double* a, std::size_t ld, double* d, double* e, double* e2, double tol,
-                             int min_order, team::Team& team);
+                             int min_order, team::PacedTeam& team);
 
 }  // namespace orv::num2::detail

@@ -17,14 +17,14 @@ namespace {
 constexpr int kStepBlockRows = 64;
 
 // Parts a reduction step of an N by N matrix at step M is cut into.
-int hessenberg_parts(int n, int m, const team::Team& team) {
+int hessenberg_parts(int n, int m, const team::PacedTeam& team) {
     return std::clamp((n - m) / proc::policy::kEigenStepColumns, 1, team.size());
 }
 
 }  // namespace
 
 void hessenberg_step(double* a, std::size_t ld, int n, int m, int igh, int pivot, double x, double* work,
-                     BlockProgress* progress, team::Team& team) {
+                     BlockProgress* progress, team::PacedTeam& team) {
     const Matrix am{a, ld};
     double* const y = work - 1;           // y[r], r = M+1..IGH: the multipliers
     double* const before = work + n - 1;  // before[r]: A(M,M) as row op r reads it
@@ -276,7 +276,7 @@ constexpr int kTeamRows = 64;
 
 }  // namespace
 
-void chase_bulge(double* h, std::size_t ld, int l, int m, int en, double p, double q, double r, team::Team& team,
+void chase_bulge(double* h, std::size_t ld, int l, int m, int en, double p, double q, double r, team::PacedTeam& team,
                  ChaseWork& work) {
     const int order = en - l + 1;
     const int owners = team.size() - 1;

@@ -32,7 +32,7 @@ struct alignas(64) BlockProgress {
 // 1..IGH, for I' = M+1..IGH in turn.  WORK holds 2*N doubles, PROGRESS
 // TEAM.size() entries.  A team of one thread runs the same loops.
 void hessenberg_step(double* a, std::size_t ld, int n, int m, int igh, int pivot, double x, double* work,
-                     BlockProgress* progress, team::Team& team);
+                     BlockProgress* progress, team::PacedTeam& team);
 
 // A reflection I - u v' of the chase, u = (x, y, z), v = (1, q, r); the
 // last step (NOTLAST false) reflects two rows.
@@ -71,7 +71,7 @@ struct ChaseWork {
 // the rows above it follows, on the team's threads when it has helpers
 // and the active block is large enough (each thread keeping its own
 // columns and rows), else on the caller.
-void chase_bulge(double* h, std::size_t ld, int l, int m, int en, double p, double q, double r, team::Team& team,
+void chase_bulge(double* h, std::size_t ld, int l, int m, int en, double p, double q, double r, team::PacedTeam& team,
                  ChaseWork& work);
 
 }  // namespace orv::num2::detail

@@ -93,10 +93,10 @@ void DVFILL(int n, double da, std::span<double> dx, int incx) {
 
 namespace {
 
-// The routines below on the kernels of dlinds_parallel.h, with the crew of
+// The routines below on the kernels of dlinds_parallel.h, with the team of
 // threads that DL2NDS may give them (null: the calling thread alone).
 
-void complete_symmetric(int n, std::span<double> a, int lda, detail::Crew* crew) {
+void complete_symmetric(int n, std::span<double> a, int lda, proc::Team* team) {
     if (n >= 1 && lda >= n) require_length(a.size(), matrix_extent(n, n, lda), "DCSFRG", "A");
     ErrorLevel frame("DCSFRG");
     if (n < 1) {
@@ -109,13 +109,13 @@ void complete_symmetric(int n, std::span<double> a, int lda, detail::Crew* crew)
               "N = %(I1) and LDA = %(I2).  The order of A, N, must be less than or equal to the leading "
               "dimension of A, LDA.");
     } else {
-        detail::mirror_upper(crew, n, a.data(), static_cast<std::size_t>(lda));
+        detail::mirror_upper(team, n, a.data(), static_cast<std::size_t>(lda));
     }
 }
 
 // SUMS (N doubles, or null) also receives the column sums of DL2CDS's L1
 // norm of A (detail::factor_spd).
-void factor(int n, std::span<const double> a, int lda, std::span<double> fac, int ldfac, detail::Crew* crew,
+void factor(int n, std::span<const double> a, int lda, std::span<double> fac, int ldfac, proc::Team* team,
             double* sums) {
     require_arrays("DLFTDS", n, a.size(), lda, fac.size(), ldfac, "FAC");
     ErrorLevel frame("DLFTDS");
@@ -123,14 +123,14 @@ void factor(int n, std::span<const double> a, int lda, std::span<double> fac, in
     if (N1RTY(0) == 0) {
         std::vector<double> scratch;
         const double* in = kernel_input(a.data(), lda, fac.data(), ldfac, n, scratch);
-        const int failed = detail::factor_spd(crew, n, in, static_cast<std::size_t>(lda), fac.data(),
+        const int failed = detail::factor_spd(team, n, in, static_cast<std::size_t>(lda), fac.data(),
                                               static_cast<std::size_t>(ldfac), sums);
         if (failed != 0) not_positive_definite(failed);
     }
 }
 
 void condition(int n, std::span<const double> a, int lda, std::span<double> fac, int ldfac, double& rcond,
-               std::span<double> wk, detail::Crew* crew) {
+               std::span<double> wk, proc::Team* team) {
     require_arrays("DL2CDS", n, a.size(), lda, fac.size(), ldfac, "FAC", wk.size());
     ErrorLevel frame("DL2CDS");
     check_order(n, lda, ldfac, "LDFAC");
@@ -153,7 +153,7 @@ void condition(int n, std::span<const double> a, int lda, std::span<double> fac,
 
     // L1 norm of the symmetric matrix seen through its upper triangle: the
     // factorisation's copy of A sums its columns into WK.
-    factor(n, a, lda, fac, ldfac, crew, flag == 2 ? wk.data() : nullptr);
+    factor(n, a, lda, fac, ldfac, team, flag == 2 ? wk.data() : nullptr);
     if (N1RTY(1) != 0) {
         return;
     }
@@ -272,7 +272,7 @@ void condition(int n, std::span<const double> a, int lda, std::span<double> fac,
 }
 
 void invert_triangle(int n, std::span<const double> a, int lda, int ipath, std::span<double> ainv, int ldainv,
-                     detail::Crew* crew) {
+                     proc::Team* team) {
     require_arrays("DLINRT", n, a.size(), lda, ainv.size(), ldainv, "AINV");
     ErrorLevel frame("DLINRT");
     check_order(n, lda, ldainv, "LDAINV");
@@ -295,7 +295,7 @@ void invert_triangle(int n, std::span<const double> a, int lda, int ipath, std::
     if (ipath == 2) {
         std::vector<double> scratch;
         const double* in = kernel_input(a.data(), lda, ainv.data(), ldainv, n, scratch);
-        const int failed = detail::invert_upper(crew, n, in, static_cast<std::size_t>(lda), ainv.data(),
+        const int failed = detail::invert_upper(team, n, in, static_cast<std::size_t>(lda), ainv.data(),
                                                 static_cast<std::size_t>(ldainv), small);
         if (failed != 0) singular(failed);
     } else {
@@ -350,12 +350,12 @@ void DL2NDS(int n, std::span<const double> a, int lda, std::span<double> ainv, i
     if (N1RTY(0) != 0) {
         return;
     }
-    // From the parallel order on, one crew of threads for the whole call
+    // From the parallel order on, one team of threads for the whole call
     // (the caller alone below the order from which helpers pay).
-    std::optional<detail::Crew> crew;
+    std::optional<proc::Team> own;
     const int threads = dlinds_threads(n);
-    if (threads > 0) crew.emplace(threads);
-    detail::Crew* const team = crew ? &*crew : nullptr;
+    if (threads > 0) own.emplace(threads);
+    proc::Team* const team = own ? &*own : nullptr;
 
     double rcond = 1.0;
     condition(n, a, lda, ainv, ldainv, rcond, wk, team);

@@ -11,6 +11,7 @@
 #include "numlib/routines2/columns.h"
 #include "numlib/routines2/eigen_team.h"
 #include "numlib/routines2/umach.h"
+#include "process/parallel.h"
 #include "process/thread_policy.h"
 
 namespace orv::num2 {
@@ -171,48 +172,38 @@ struct alignas(64) BlockWork {
     }
 };
 
-// Claims on the blocks of columns of one run, each block taken once.
+// The blocks of one run, each taken once: thread P of THREADS its own (P,
+// P + THREADS, ...) first, then any; -1 when none is left.
 class Claims {
 public:
-    explicit Claims(int count) : taken_(new std::atomic<bool>[static_cast<std::size_t>(count)]), count_(count) {
-        for (int x = 0; x < count; ++x) taken_[x].store(false, std::memory_order_relaxed);
-    }
-    bool take(int x) { return !taken_[x].load(std::memory_order_relaxed) && !taken_[x].exchange(true); }
-    // The next block thread P of THREADS takes: its own (P, P + THREADS,
-    // ...) from OWN on, then any from OTHER on; -1 when none is left.
-    int next(int& own, int& other, int threads) {
-        for (; own < count_; own += threads) {
-            if (take(own)) return own;
-        }
-        for (; other < count_; ++other) {
-            if (take(other)) return other++;
-        }
-        return -1;
+    explicit Claims(int count) : chunks_(static_cast<std::size_t>(count)) {}
+    int next(std::size_t& own, int threads) {
+        const std::size_t x = chunks_.next_own(own, static_cast<std::size_t>(threads));
+        return x == proc::Chunks::kNone ? -1 : static_cast<int>(x);
     }
 
 private:
-    std::unique_ptr<std::atomic<bool>[]> taken_;
-    int count_;
+    proc::Chunks chunks_;
 };
 
 // F(k) for the columns K = FIRST..LAST, a block of columns at a time, on the
-// crew: each thread its own blocks first, then those left.  Without a crew,
+// team: each thread its own blocks first, then those left.  Without a team,
 // the columns in turn.
 template <typename F>
-void each_column(Crew* crew, int n, int first, int last, F f) {
-    if (crew == nullptr) {
+void each_column(proc::Team* team, int n, int first, int last, F f) {
+    if (team == nullptr) {
         for (int k = first; k <= last; ++k) f(k);
         return;
     }
     const Blocks blocks{n};
     Claims claims(blocks.count());
     auto body = [&](int p, int threads) {
-        int own = p, other = 0;
-        for (int x; (x = claims.next(own, other, threads)) >= 0;) {
+        std::size_t own = static_cast<std::size_t>(p);
+        for (int x; (x = claims.next(own, threads)) >= 0;) {
             for (int k = std::max(first, blocks.first(x)); k <= std::min(last, blocks.last(x)); ++k) f(k);
         }
     };
-    crew->run_open(body);
+    team->run_open(body);
 }
 
 // The elimination the factorisation and the triangular inverse share:
@@ -223,14 +214,14 @@ void each_column(Crew* crew, int n, int first, int last, F f) {
 // Each thread works on its own blocks, the lowest first, so that the next
 // panel is done early; a thread without work takes blocks whose thread is
 // late.  A block is held by one thread at a time, and takes its steps in
-// order whoever does them.  Without a crew, the blocks go in turn.
+// order whoever does them.  Without a team, the blocks go in turn.
 //   prepare(k): column K's copy of the input;
 //   apply(s0, s1, k): steps S0..S1 (S1 < K) on column K;
 //   finish(k): false when column K cannot be finished.
 // Returns 0 or the column F that could not be finished; every column after
 // it has then taken the steps before F, as in the step-by-step loops.
 template <typename Prepare, typename Apply, typename Finish>
-int eliminate(Crew* crew, int n, Prepare prepare, Apply apply, Finish finish) {
+int eliminate(proc::Team* team, int n, Prepare prepare, Apply apply, Finish finish) {
     const Blocks blocks{n};
     const int nb = blocks.count();
     auto steps_on = [&](int s0, int s1, int x) {
@@ -252,7 +243,7 @@ int eliminate(Crew* crew, int n, Prepare prepare, Apply apply, Finish finish) {
         }
         return 0;
     };
-    if (crew == nullptr) {
+    if (team == nullptr) {
         int failed = 0;
         for (int x = 0; x < nb; ++x) {
             for (int k = blocks.first(x); k <= blocks.last(x); ++k) prepare(k);
@@ -361,7 +352,7 @@ int eliminate(Crew* crew, int n, Prepare prepare, Apply apply, Finish finish) {
             idle.reset();
         }
     };
-    crew->run_open(body);
+    team->run_open(body);
     return progress.failure();
 }
 
@@ -378,7 +369,7 @@ double* copy_upper_column(const double* a, std::size_t lda, double* t, std::size
 
 }  // namespace
 
-int factor_spd(Crew* crew, int n, const double* a, std::size_t lda, double* fac, std::size_t ldfac, double* sums) {
+int factor_spd(proc::Team* team, int n, const double* a, std::size_t lda, double* fac, std::size_t ldfac, double* sums) {
     // The symmetric copy of the upper triangle, and the sums of the elements
     // it copies.  In place, the upper triangle is left as it is, and only
     // lower triangles are written while it is read (a diagonal element only
@@ -415,17 +406,17 @@ int factor_spd(Crew* crew, int n, const double* a, std::size_t lda, double* fac,
         for (int i = k + 1; i <= n; ++i) f[i] *= rec;
         return true;
     };
-    const int failed = eliminate(crew, n, prepare, apply, finish);
+    const int failed = eliminate(team, n, prepare, apply, finish);
 
     // R = L' into the upper triangle, partial or not.
-    each_column(crew, n, 2, n, [&](int i) {
+    each_column(team, n, 2, n, [&](int i) {
         double* r = column(fac, ldfac, i);
         for (int j = 1; j < i; ++j) r[j] = fac[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * ldfac];
     });
     return failed;
 }
 
-int invert_upper(Crew* crew, int n, const double* a, std::size_t lda, double* t, std::size_t ldt, double small) {
+int invert_upper(proc::Team* team, int n, const double* a, std::size_t lda, double* t, std::size_t ldt, double small) {
     auto prepare = [&](int j) {
         double* tj = copy_upper_column(a, lda, t, ldt, j);
         for (int i = j + 1; i <= n; ++i) tj[i] = 0.0;
@@ -463,15 +454,15 @@ int invert_upper(Crew* crew, int n, const double* a, std::size_t lda, double* t,
         for (int i = 1; i < j; ++i) tj[i] = neg * tj[i];
         return true;
     };
-    return eliminate(crew, n, prepare, apply, finish);
+    return eliminate(team, n, prepare, apply, finish);
 }
 
-void multiply_by_transpose(Crew* crew, int n, double* t, std::size_t ld) {
+void multiply_by_transpose(proc::Team* team, int n, double* t, std::size_t ld) {
     // Step J's dsyr reads column J of T above the diagonal, which step J's
     // dscal and the later steps overwrite; so every column takes its steps
     // from a copy of T: column J's elements 1..J-1 in the lower triangle's
     // column M = N-J+1 (rows M+1..N).
-    each_column(crew, n, 1, n - 1, [&](int m) {
+    each_column(team, n, 1, n - 1, [&](int m) {
         double* to = column(t, ld, m) + m;
         const double* from = column(t, ld, n - m + 1);
         for (int i = 1; i <= n - m; ++i) to[i] = from[i];
@@ -524,21 +515,21 @@ void multiply_by_transpose(Crew* crew, int n, double* t, std::size_t ld) {
             }
         }
     };
-    if (crew == nullptr) {
+    if (team == nullptr) {
         int x = 0;
         accumulate([&] { return x < nb ? x++ : -1; });
         return;
     }
     Claims claims(nb);
     auto body = [&](int p, int threads) {
-        int own = p, other = 0;
-        accumulate([&] { return claims.next(own, other, threads); });
+        std::size_t own = static_cast<std::size_t>(p);
+        accumulate([&] { return claims.next(own, threads); });
     };
-    crew->run_open(body);
+    team->run_open(body);
 }
 
-void mirror_upper(Crew* crew, int n, double* a, std::size_t ld) {
-    each_column(crew, n, 1, n - 1, [&](int j) {
+void mirror_upper(proc::Team* team, int n, double* a, std::size_t ld) {
+    each_column(team, n, 1, n - 1, [&](int j) {
         double* aj = column(a, ld, j);
         for (int i = j + 1; i <= n; ++i) aj[i] = a[static_cast<std::size_t>(j - 1) + static_cast<std::size_t>(i - 1) * ld];
     });

@@ -1,6 +1,6 @@
 // The arithmetic of DLINDS: the Cholesky factorisation, the inverse of the
 // triangular factor, the product of that inverse with its transpose and the
-// mirror of the upper triangle, on a crew of threads or on the calling
+// mirror of the upper triangle, on a team of threads or on the calling
 // thread alone.  Each gives every element the operations of the reference
 // BLAS routines that define these steps (dger, dsyr, dscal, dcopy), in the
 // same order, so the results are the same bit for bit whatever the number
@@ -31,13 +31,13 @@
 
 namespace orv::num2 {
 
-// Smallest order at which DLINDS makes a crew for the kernels below;
+// Smallest order at which DLINDS makes a team for the kernels below;
 // smaller orders run them on the calling thread alone.  The setting
 // kDlindsOrder (process/thread_policy.h, for tests and benchmarks) also
 // lets helper threads in from the order it gives.
 int dlinds_parallel_order();
 
-// Threads for DLINDS of order N: 0 below the parallel order (no crew), else 1 up to the order from which helpers pay, and from there
+// Threads for DLINDS of order N: 0 below the parallel order (no team), else 1 up to the order from which helpers pay, and from there
 // eigen_threads() (eigen_team.h) but no more than one per so many columns.
 int dlinds_threads(int n);
 
@@ -51,8 +51,7 @@ inline constexpr int kBlockColumns = 8;
 // caller alone included, can finish it: a helper that is not there yet, or
 // comes late because the machine has other work, finds the run done and
 // stays out, and the caller does not wait for it.  Every kernel below takes
-// a null crew as the calling thread alone.
-using Crew = proc::Team;
+// a null team as the calling thread alone.
 
 // The smallest magnitude that may safely divide: the smallest normalised
 // double, or the reciprocal of the largest when that is bigger.
@@ -72,7 +71,7 @@ bool same_or_apart(const double* a, std::size_t lda, const double* b, std::size_
 // Unless SUMS is null, SUMS[J-1] := the column sum of DL2CDS's L1 norm of
 // A, dasum of A(1..J, J) plus dasum of A(J, J+1..N), each dasum summing in
 // order from zero (J = 1..N).
-int factor_spd(Crew* crew, int n, const double* a, std::size_t lda, double* fac, std::size_t ldfac,
+int factor_spd(proc::Team* team, int n, const double* a, std::size_t lda, double* fac, std::size_t ldfac,
                double* sums = nullptr);
 
 // DLINRT's arithmetic for an upper triangular A (dger and dscal steps): T := A^-1, the lower triangle
@@ -80,15 +79,15 @@ int factor_spd(Crew* crew, int n, const double* a, std::size_t lda, double* fac,
 // not above SMALL in magnitude; T then holds the partial inverse.  A and T
 // are either the same array with the same leading dimension or do not
 // overlap.
-int invert_upper(Crew* crew, int n, const double* a, std::size_t lda, double* t, std::size_t ldt, double small);
+int invert_upper(proc::Team* team, int n, const double* a, std::size_t lda, double* t, std::size_t ldt, double small);
 
 // DL2NDS's product of the upper triangular T with its transpose, by the
 // sequence of dsyr and dscal calls: the upper triangle of T := T T'.  The
 // lower triangle is overwritten (it holds a copy of T on return).
-void multiply_by_transpose(Crew* crew, int n, double* t, std::size_t ld);
+void multiply_by_transpose(proc::Team* team, int n, double* t, std::size_t ld);
 
 // DCSFRG's arithmetic: the upper triangle of A copied into its lower triangle.
-void mirror_upper(Crew* crew, int n, double* a, std::size_t ld);
+void mirror_upper(proc::Team* team, int n, double* a, std::size_t ld);
 
 }  // namespace detail
 }  // namespace orv::num2

@@ -29,7 +29,7 @@ int eigen_team_size(int n, int min_share, int default_order) {
 
 namespace team {
 
-int Team::parts(std::int64_t work, std::int64_t min_work) const {
+int PacedTeam::parts(std::int64_t work, std::int64_t min_work) const {
     if (size() == 1) return 1;
     return static_cast<int>(std::clamp<std::int64_t>(work / std::max<std::int64_t>(min_work, 1), 1, 2 * size()));
 }

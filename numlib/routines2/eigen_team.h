@@ -1,4 +1,4 @@
-// The eigen routines' team of threads for one call of a reduction or QR
+// The eigen routines' paced team (PacedTeam) for one call of a reduction or QR
 // sweeps: the executor's team (process/team.h), whose helpers are started
 // once per call and serve its runs, with a pace that gives the runs to the
 // caller alone when the team keeps being no faster.
@@ -73,9 +73,9 @@ struct Pace {
 
 // THREADS threads for the duration of one routine call (proc::Team), its
 // runs given to the caller alone or to the team as the pace says.
-class Team {
+class PacedTeam {
 public:
-    explicit Team(int threads) : team_(threads) {}
+    explicit PacedTeam(int threads) : team_(threads) {}
 
     int size() const { return team_.size(); }
 

@@ -14,10 +14,19 @@ Each output line:  ROWS COLS N(1,1) N(1,2) ... N(ROWS,COLS) RHO
   the counts row by row; rows are the categories (ascending) of the
   lower-numbered variable, columns those of the higher-numbered one.
 
+With --bound it prints, in the same layout, the audit of the search's
+bound instead: tables with an empty corner cell and strongly associated
+tables without one, made by a seeded generator, each with the largest
+likelihood on [-0.9, 0.9]: 0.9 or -0.9 where the likelihood rises to that
+end of the interval (the slope there points out of it and no interior
+value is higher), else the root of the score inside.
+
 Usage:  python3 scripts/reference/polcor_rare_reference.py > tests/engine/golden/polcor/rare_reference.txt
+        python3 scripts/reference/polcor_rare_reference.py --bound > tests/engine/golden/polcor/bound_reference.txt
 Needs mpmath; the tests read the committed output and never run it.
 """
 import os
+import random
 import sys
 
 import mpmath as mp
@@ -83,19 +92,25 @@ def score(table, tr, tc, r):
     return mp.fsum(n * dq / q for row, prow, drow in zip(table, p, d) for n, q, dq in zip(row, prow, drow) if n)
 
 
-def estimate(table):
-    """The largest likelihood on a grid of step 0.05, then the root of the
-    score next to it.  Grid values where an observed cell's probability
-    vanishes in this precision are not candidates."""
-    tr = thresholds([sum(row) for row in table])
-    tc = thresholds([sum(col) for col in zip(*table)])
+def best_on_grid(table, tr, tc, last):
+    """The largest likelihood and its r on the grid k / 20, k = -LAST ..
+    LAST.  Grid values where an observed cell's probability vanishes in
+    this precision are not candidates."""
     grid = []
-    for k in range(-19, 20):
+    for k in range(-last, last + 1):
         r = mp.mpf(k) / 20
         p = cells(phi2, tr, tc, r)
         if all(q > 0 for row, prow in zip(table, p) for n, q in zip(row, prow) if n):
             grid.append((loglik(table, tr, tc, r), r))
-    start = max(grid)[1]
+    return max(grid)
+
+
+def estimate(table):
+    """The largest likelihood on a grid of step 0.05, then the root of the
+    score next to it."""
+    tr = thresholds([sum(row) for row in table])
+    tc = thresholds([sum(col) for col in zip(*table)])
+    start = best_on_grid(table, tr, tc, 19)[1]
     lo, hi = start - mp.mpf(1) / 20, min(start + mp.mpf(1) / 20, 1 - mp.mpf(10) ** -4)
     assert score(table, tr, tc, lo) > 0 > score(table, tr, tc, hi), table
     rho = mp.findroot(lambda r: score(table, tr, tc, r), (lo, hi), solver="anderson")
@@ -103,7 +118,106 @@ def estimate(table):
     return rho
 
 
+BOUND = mp.mpf(9) / 10
+
+
+def bounded(table):
+    """The largest likelihood on [-0.9, 0.9]: a bound where the likelihood
+    rises to it, else the root of the score next to the best of a grid of
+    step 0.05 (values where an observed cell has no probability left out)."""
+    tr = thresholds([sum(row) for row in table])
+    tc = thresholds([sum(col) for col in zip(*table)])
+    start = best_on_grid(table, tr, tc, 18)[1]
+    if start == BOUND and score(table, tr, tc, BOUND) > 0:
+        return BOUND
+    if start == -BOUND and score(table, tr, tc, -BOUND) < 0:
+        return -BOUND
+    lo, hi = max(start - mp.mpf(1) / 20, -BOUND), min(start + mp.mpf(1) / 20, BOUND)
+    s_lo, s_hi = score(table, tr, tc, lo), score(table, tr, tc, hi)
+    if s_hi > 0:  # rising at the upper end of the bracket: that end is the bound
+        assert hi == BOUND, table
+        return BOUND
+    if s_lo < 0:
+        assert lo == -BOUND, table
+        return -BOUND
+    rho = mp.findroot(lambda r: score(table, tr, tc, r), (lo, hi), solver="anderson")
+    assert lo < rho < hi, table
+    return rho
+
+
+def audit_tables():
+    """Seeded tables: 2 x 2 with one empty cell (the likelihood rises to
+    +-1), 2 x 3, 3 x 3 and 3 x 4 with an empty corner, tables without an
+    empty cell whose association is near the bound, and tables whose empty
+    corner lies beside a rare category (a likelihood flat to some 1e-10
+    from 0.6 on, where the search stopped short of the bound)."""
+    gen = random.Random(20261213)
+    tables = []
+    for _ in range(60):
+        n = gen.choice([20, 30, 40, 60, 100, 200, 500])
+        while True:
+            cells4 = [gen.randint(0, n) for _ in range(3)]
+            if sum(cells4) < n:
+                break
+        cells4.append(n - sum(cells4))
+        cells4[gen.randrange(4)] = 0
+        if sum(cells4) < 12 or min(cells4[0] + cells4[1], cells4[2] + cells4[3], cells4[0] + cells4[2],
+                                   cells4[1] + cells4[3]) == 0:
+            continue
+        tables.append([cells4[:2], cells4[2:]])
+    for rows, cols, count in ((2, 3, 40), (3, 3, 60), (3, 4, 40)):
+        for _ in range(count):
+            # Mostly on the diagonal, one empty corner that the sign decides.
+            spread = gen.choice([4, 12, 25])
+            t = [[gen.randint(0, spread) for _ in range(cols)] for _ in range(rows)]
+            for a in range(rows):
+                b = round(a * (cols - 1) / max(rows - 1, 1))
+                t[a][b] += gen.randint(5, 60)
+            if gen.random() < 0.5:
+                t = [row[::-1] for row in t]
+                t[0][0] = 0
+            else:
+                t[0][cols - 1] = 0
+            if gen.random() < 0.5:
+                t[rows - 1][0 if t[0][0] != 0 else cols - 1] = 0
+            if any(sum(row) == 0 for row in t) or any(sum(col) == 0 for col in zip(*t)):
+                continue
+            tables.append(t)
+    for _ in range(40):
+        # Strong association without empty cells: either side of the bound.
+        a, d = gen.randint(30, 200), gen.randint(30, 200)
+        b, c = gen.randint(1, 4), gen.randint(1, 4)
+        t = [[a, b], [c, d]]
+        if gen.random() < 0.5:
+            t = [[b, a], [d, c]]
+        tables.append(t)
+    for _ in range(40):
+        k, l, m = gen.randint(1, 8), gen.randint(1, 20), gen.choice([30, 50, 100, 300, 1000])
+        t = [[k, 0], [m, l]]
+        if gen.random() < 0.5:
+            t = [list(col) for col in zip(*t)]
+        if gen.random() < 0.5:
+            t = t[::-1]
+        tables.append(t)
+    for _ in range(20):
+        k, j = gen.randint(1, 4), gen.randint(0, 3)
+        t = [[k, j, 0], [gen.randint(5, 60) for _ in range(3)], [gen.randint(0, 5), gen.randint(5, 40), gen.randint(2, 30)]]
+        if gen.random() < 0.5:
+            t = t[::-1]
+        tables.append(t)
+    # The table that stopped at 0.893249512.
+    tables.append([[3, 0], [51, 6]])
+    return tables
+
+
 def main():
+    if sys.argv[1:] == ["--bound"]:
+        mp.mp.dps = 30
+        print("# ROWS COLS counts (row by row) RHO: largest two-step likelihood on [-0.9, 0.9], +-0.9 at the bound")
+        for table in audit_tables():
+            counts = " ".join(str(n) for row in table for n in row)
+            print(len(table), len(table[0]), counts, mp.nstr(bounded(table), 15), flush=True)
+        return
     print("# ROWS COLS counts (row by row) RHO: two-step estimate, thresholds from the margins, r in (-1, 1)")
     for table in TABLES:
         counts = " ".join(str(n) for row in table for n in row)

@@ -494,35 +494,53 @@ TEST_F(FailureRun, TetrachoricsOfRareItemsAndEmptyCells) {
 // likelihood lies below -999999 at every r (800,000 subjects came out as
 // 0).  Each r is the two-step estimate (committed 50-digit reference)
 // held within the search bound +-0.9, with the boundary warning there.
+// The audit of the bound: tables with an empty corner cell, whose
+// likelihood is flat near +-1 (2 x 2 [[3, 0], [51, 6]] stopped inside at
+// 0.893249512 without the warning), and strong tables without one: the
+// bound exactly, with the warning and the value it is held at, wherever
+// the likelihood rises to it.
+constexpr int kBoundAudit = 295;  // the tables of bound_reference.txt
+
 TEST_F(FailureRun, PolychoricsOfRareCategoriesKeepEveryObservedCell) {
-    std::ifstream in(fs::path(ORV_TEST_DATA_DIR) / "engine" / "golden" / "polcor" / "rare_reference.txt");
-    int tables = 0;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        SCOPED_TRACE(line);
-        std::istringstream fields(line);
-        int rows = 0, cols = 0;
-        fields >> rows >> cols;
-        std::vector<std::pair<std::string, int>> cells;
-        for (int a = 1; a <= rows; ++a)
-            for (int b = 1; b <= cols; ++b) {
-                int count = 0;
-                fields >> count;
-                cells.emplace_back(std::to_string(a) + std::to_string(b), count);
-            }
-        double rho = 0;
-        fields >> rho;
-        ASSERT_FALSE(fields.fail());
-        item_pair_job(*this, cells, ">METRIC: OR RAW NS\n");
-        EXPECT_EQ(run("job.in"), 0) << window_;
-        const double r = cor_12(get("job.cor"));
-        EXPECT_NEAR(r, std::clamp(rho, -0.9, 0.9), 2e-3);
-        EXPECT_GT(r * rho, 0.0);
-        const bool bound = std::abs(rho) >= 0.9;
-        EXPECT_EQ(get("two.out").find("!!!WARNING: CORRELATION   2   1    AT BOUNDARY!!!") != std::string::npos, bound);
-        ++tables;
+    int tables = 0, bounds = 0;
+    for (const char* file : {"rare_reference.txt", "bound_reference.txt"}) {
+        std::ifstream in(fs::path(ORV_TEST_DATA_DIR) / "engine" / "golden" / "polcor" / file);
+        ASSERT_TRUE(in) << file;
+        for (std::string line; std::getline(in, line);) {
+            if (line.empty() || line[0] == '#') continue;
+            SCOPED_TRACE(line);
+            std::istringstream fields(line);
+            int rows = 0, cols = 0;
+            fields >> rows >> cols;
+            std::vector<std::pair<std::string, int>> cells;
+            for (int a = 1; a <= rows; ++a)
+                for (int b = 1; b <= cols; ++b) {
+                    int count = 0;
+                    fields >> count;
+                    cells.emplace_back(std::to_string(a) + std::to_string(b), count);
+                }
+            double rho = 0;
+            fields >> rho;
+            ASSERT_FALSE(fields.fail());
+            item_pair_job(*this, cells, ">METRIC: OR RAW NS\n");
+            EXPECT_EQ(run("job.in"), 0) << window_;
+            const double r = cor_12(get("job.cor"));
+            const bool bound = std::abs(rho) >= 0.9;
+            if (bound)
+                EXPECT_EQ(r, rho > 0 ? 0.9 : -0.9);
+            else
+                EXPECT_NEAR(r, rho, 2e-3);
+            EXPECT_GT(r * rho, 0.0);
+            const std::string held = "!!!WARNING: CORRELATION   2   1    AT BOUNDARY!!!\n                Held at the bound " +
+                                     std::string(rho > 0 ? "0.900" : "-0.900") + " of the search in [-0.9, 0.9]: item 2 and item 1\n";
+            EXPECT_EQ(get("two.out").find(held) != std::string::npos, bound);
+            ++tables;
+            bounds += bound;
+        }
     }
-    EXPECT_EQ(tables, 5);
+    EXPECT_EQ(tables, 5 + kBoundAudit);
+    EXPECT_GT(bounds, 0);
+    EXPECT_LT(bounds, tables);
 }
 
 // Messages that say what to mend: a report line that names no file (a

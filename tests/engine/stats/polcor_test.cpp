@@ -112,9 +112,12 @@ TEST_F(Polcor, ConcordantAndDiscordantPairsStopAtTheBoundWithAWarning) {
     EXPECT_EQ(r[5], -0.9);  // R(3,2)
     EXPECT_EQ(r[7], r[5]);
     EXPECT_EQ(report(),
-              "                !!!WARNING: CORRELATION   2   1    AT BOUNDARY!!!\n\n"
-              "                !!!WARNING: CORRELATION   3   1    AT BOUNDARY!!!\n\n"
-              "                !!!WARNING: CORRELATION   3   2    AT BOUNDARY!!!\n\n");
+              "                !!!WARNING: CORRELATION   2   1    AT BOUNDARY!!!\n"
+              "                Held at the bound -0.900 of the search in [-0.9, 0.9]: item 2 and item 1\n\n"
+              "                !!!WARNING: CORRELATION   3   1    AT BOUNDARY!!!\n"
+              "                Held at the bound 0.900 of the search in [-0.9, 0.9]: item 3 and item 1\n\n"
+              "                !!!WARNING: CORRELATION   3   2    AT BOUNDARY!!!\n"
+              "                Held at the bound -0.900 of the search in [-0.9, 0.9]: item 3 and item 2\n\n");
     ASSERT_EQ(host_.records.size(), 3u);
     EXPECT_EQ(host_.records[2], "+                            Computing polychoric correlations for variables:   3   2");
 }

@@ -1,9 +1,9 @@
 // DLINDS's kernels: each against the step-by-step computation that defines
 // it (the right-looking factorisation with DL2CDS's dasum norm, dger and
 // dscal, DL2NDS's dsyr and dscal loop, dcopy) bit for bit, on the calling
-// thread alone and on crews of 1, 2, 3 and 8 threads, including the zero
+// thread alone and on teams of 1, 2, 3 and 8 threads, including the zero
 // multipliers that dger and dsyr skip and the failures; then DLINDS itself,
-// without a crew against threaded, by order.
+// without a team against threaded, by order.
 // CTest label: threads
 #include "numlib/routines2/dlinds_parallel.h"
 
@@ -31,16 +31,16 @@ namespace {
 
 using Matrix = std::vector<double>;
 const int kThreads[] = {1, 2, 3, 8};
-// The kernels' crews: none (0, the calling thread alone), then kThreads.
-const int kCrews[] = {0, 1, 2, 3, 8};
+// The kernels' teams: none (0, the calling thread alone), then kThreads.
+const int kTeams[] = {0, 1, 2, 3, 8};
 
-// A crew of THREADS threads, or none for 0.
-struct TestCrew {
-    explicit TestCrew(int threads) {
-        if (threads > 0) crew.emplace(threads);
+// A team of THREADS threads, or none for 0.
+struct TestTeam {
+    explicit TestTeam(int threads) {
+        if (threads > 0) team.emplace(threads);
     }
-    detail::Crew* get() { return crew ? &*crew : nullptr; }
-    std::optional<detail::Crew> crew;
+    proc::Team* get() { return team ? &*team : nullptr; }
+    std::optional<proc::Team> team;
 };
 
 class DlindsThreads : public EigenThreads {
@@ -158,15 +158,15 @@ TEST_F(DlindsThreads, FactorColumnSumsMatchDasumBitForBit) {
             if (rest > 0) s += dasum_(&rest, &a[static_cast<std::size_t>(j - 1) + static_cast<std::size_t>(j) * n], &n);
             want[static_cast<std::size_t>(j - 1)] = s;
         }
-        for (int threads : kCrews) {
+        for (int threads : kTeams) {
             // Sums of the input, in place too, whether or not the
             // factorisation gets far (this matrix is not positive definite).
-            TestCrew crew(threads);
+            TestTeam team(threads);
             Matrix got(static_cast<std::size_t>(n), -1.0), fac(a.size());
-            detail::factor_spd(crew.get(), n, a.data(), n, fac.data(), n, got.data());
+            detail::factor_spd(team.get(), n, a.data(), n, fac.data(), n, got.data());
             EXPECT_TRUE(same_bits(got, want)) << "order " << n << ", " << threads << " threads";
             Matrix in_place = a;
-            detail::factor_spd(crew.get(), n, in_place.data(), n, in_place.data(), n, got.data());
+            detail::factor_spd(team.get(), n, in_place.data(), n, in_place.data(), n, got.data());
             EXPECT_TRUE(same_bits(got, want)) << "order " << n << ", " << threads << " threads, in place";
         }
     }
@@ -179,13 +179,13 @@ TEST_F(DlindsThreads, FactorMatchesTheStepByStepOneBitForBit) {
         Matrix routine(a.size(), -1.0);
         DLFTDS(n, a, n, routine, n);
         EXPECT_TRUE(same_bits(routine, want)) << "order " << n << ", DLFTDS";
-        for (int threads : kCrews) {
-            TestCrew crew(threads);
+        for (int threads : kTeams) {
+            TestTeam team(threads);
             Matrix got(a.size(), -1.0);
-            EXPECT_EQ(detail::factor_spd(crew.get(), n, a.data(), n, got.data(), n), 0);
+            EXPECT_EQ(detail::factor_spd(team.get(), n, a.data(), n, got.data(), n), 0);
             EXPECT_TRUE(same_bits(got, want)) << "order " << n << ", " << threads << " threads";
             Matrix in_place = a;  // A and FAC the same array
-            detail::factor_spd(crew.get(), n, in_place.data(), n, in_place.data(), n);
+            detail::factor_spd(team.get(), n, in_place.data(), n, in_place.data(), n);
             EXPECT_TRUE(same_bits(in_place, want)) << "order " << n << ", " << threads << " threads";
         }
     }
@@ -205,10 +205,10 @@ TEST_F(DlindsThreads, FactorStopsWhereTheStepByStepOneStops) {
         DLFTDS(n, a, n, routine, n);
         ASSERT_EQ(LSTERR(), 2);
         EXPECT_TRUE(same_bits(routine, want)) << "column " << bad << ", DLFTDS";
-        for (int threads : kCrews) {
-            TestCrew crew(threads);
+        for (int threads : kTeams) {
+            TestTeam team(threads);
             Matrix got(a.size(), -1.0);
-            EXPECT_EQ(detail::factor_spd(crew.get(), n, a.data(), n, got.data(), n), bad);
+            EXPECT_EQ(detail::factor_spd(team.get(), n, a.data(), n, got.data(), n), bad);
             EXPECT_TRUE(same_bits(got, want)) << "column " << bad << ", " << threads << " threads";
         }
     }
@@ -221,13 +221,13 @@ TEST_F(DlindsThreads, TriangularInverseMatchesDgerAndDscalBitForBit) {
         Matrix routine(t.size(), -5.0);
         DLINRT(n, t, n, 2, routine, n);
         EXPECT_TRUE(same_bits(routine, want)) << "order " << n << ", DLINRT";
-        for (int threads : kCrews) {
-            TestCrew crew(threads);
+        for (int threads : kTeams) {
+            TestTeam team(threads);
             Matrix got(t.size(), -5.0);
-            EXPECT_EQ(detail::invert_upper(crew.get(), n, t.data(), n, got.data(), n, 1e-300), 0);
+            EXPECT_EQ(detail::invert_upper(team.get(), n, t.data(), n, got.data(), n, 1e-300), 0);
             EXPECT_TRUE(same_bits(got, want)) << "order " << n << ", " << threads << " threads";
             Matrix in_place = t;
-            detail::invert_upper(crew.get(), n, in_place.data(), n, in_place.data(), n, 1e-300);
+            detail::invert_upper(team.get(), n, in_place.data(), n, in_place.data(), n, 1e-300);
             EXPECT_TRUE(same_bits(in_place, want)) << "order " << n << ", " << threads << " threads";
         }
     }
@@ -246,10 +246,10 @@ TEST_F(DlindsThreads, TriangularInverseStopsWhereDlinrtStops) {
         t[static_cast<std::size_t>(bad - 1) * (n + 1)] = 0.0;
         ERSET(0, 0, 0);
         const Matrix want = sequential_inverse(n, t);
-        for (int threads : kCrews) {
-            TestCrew crew(threads);
+        for (int threads : kTeams) {
+            TestTeam team(threads);
             Matrix got(t.size(), -5.0);
-            EXPECT_EQ(detail::invert_upper(crew.get(), n, t.data(), n, got.data(), n, 1e-300), bad);
+            EXPECT_EQ(detail::invert_upper(team.get(), n, t.data(), n, got.data(), n, 1e-300), bad);
             EXPECT_TRUE(same_bits(got, want)) << "column " << bad << ", " << threads << " threads";
         }
     }
@@ -268,10 +268,10 @@ TEST_F(DlindsThreads, ProductWithTransposeMatchesDsyrAndDscalBitForBit) {
             const double d = col[j - 1];
             dscal_(&j, &d, col, &one);
         }
-        for (int threads : kCrews) {
-            TestCrew crew(threads);
+        for (int threads : kTeams) {
+            TestTeam team(threads);
             Matrix got = t;
-            detail::multiply_by_transpose(crew.get(), n, got.data(), n);
+            detail::multiply_by_transpose(team.get(), n, got.data(), n);
             for (int j = 0; j < n; ++j) {
                 const std::size_t c = static_cast<std::size_t>(j) * n;
                 EXPECT_EQ(std::memcmp(&got[c], &want[c], static_cast<std::size_t>(j + 1) * sizeof(double)), 0)
@@ -280,7 +280,7 @@ TEST_F(DlindsThreads, ProductWithTransposeMatchesDsyrAndDscalBitForBit) {
             // Column R kept its minus zeros.
             for (int r = 4; r <= n; r += detail::kBlockColumns)
                 EXPECT_TRUE(std::signbit(got[static_cast<std::size_t>(r - 1) * n])) << "column " << r;
-            detail::mirror_upper(crew.get(), n, got.data(), n);
+            detail::mirror_upper(team.get(), n, got.data(), n);
             Matrix mirrored = want;  // DCSFRG's dcopy of each row right of the diagonal
             for (int j = 1; j < n; ++j) {
                 const int len = n - j;
@@ -301,7 +301,7 @@ struct Inverse {
 class DlindsOrders : public DlindsThreads {
 protected:
     // DLINDS of A (leading dimension LD) with THREADS threads, or without a
-    // crew when THREADS is 0.
+    // team when THREADS is 0.
     Inverse inverse(int n, const Matrix& a, int ld, int threads) {
         proc::set(proc::Setting::kDlindsOrder, threads == 0 ? kNever : 1);
         proc::set(proc::Setting::kEigenThreads, std::max(threads, 1));
@@ -342,9 +342,9 @@ TEST_F(DlindsOrders, SameBitsSequentialAndThreaded) {
     EXPECT_EQ(inverse(77, correlation_matrix(77, 80, 19), 80, 8).ainv[77], -3.0);
 }
 
-// By default: no crew below the parallel order, a crew of the caller alone
+// By default: no team below the parallel order, a team of the caller alone
 // above it, helpers from a larger order on, and all the same bits.
-TEST_F(DlindsOrders, DefaultOrdersAgreeWithNoCrew) {
+TEST_F(DlindsOrders, DefaultOrdersAgreeWithNoTeam) {
     proc::set(proc::Setting::kEigenThreads, 8);
     const int order = dlinds_parallel_order();
     EXPECT_EQ(dlinds_threads(order - 1), 0);
@@ -385,7 +385,7 @@ TEST_F(DlindsOrders, ErrorsAreTheSequentialOnes) {
     EXPECT_EQ(inverse(n, a, n, 8).error, 1);
 }
 
-// A helper held up at every handshake of the crew, or helpers that cannot
+// A helper held up at every handshake of the team, or helpers that cannot
 // be started (from the first on, or the last alone): the others do their
 // share, and the inverse keeps its bits.
 TEST_F(DlindsOrders, HelpersHeldUpOrNotStartedLeaveTheBitsAlone) {

@@ -55,8 +55,8 @@ TEST(EigenTeam, PaceGivesTheStretchToTheFasterWay) {
 // the pace would have taken it alone.
 TEST(EigenTeam, TrustedTeamTakesItsFirstRunOnTheTeam) {
     for (bool trusted : {false, true}) {
-        team::Team crew(2);
-        if (trusted) crew.trust_team();
+        team::PacedTeam paced(2);
+        if (trusted) paced.trust_team();
         const std::thread::id caller = std::this_thread::get_id();
         std::atomic<bool> helped{false};
         auto body = [&](int k, int) {
@@ -66,7 +66,7 @@ TEST(EigenTeam, TrustedTeamTakesItsFirstRunOnTheTeam) {
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(trusted ? 120 : 0);
             while (!helped && std::chrono::steady_clock::now() < until) std::this_thread::yield();
         };
-        crew.run(2, body);
+        paced.run(2, body);
         EXPECT_EQ(helped.load(), trusted);
     }
 }
