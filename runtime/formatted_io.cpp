@@ -301,16 +301,23 @@ std::string_view FormattedInput::take_field(int width) {
 }
 
 void FormattedInput::conversion_failed(const std::string& why) {
+    const std::string place = source_.place();
     throw source_.error(IoErrorKind::Conversion, why + " (item " + std::to_string(item_number_) + ", descriptor " +
                                                      walker_.last_edit_text() + ", record " +
-                                                     std::to_string(record_number_) + " of this read)");
+                                                     std::to_string(record_number_) + " of this read" +
+                                                     (place.empty() ? "" : ", " + place) + ")");
 }
+
+// A field of blanks only, or one past the end of its record.
+static bool all_blank(std::string_view field) { return field.find_first_not_of(' ') == std::string_view::npos; }
 
 FormattedInput& FormattedInput::operator>>(long long& value) {
     DataEdit edit = next_for('I');
     if (edit.kind == 'G') edit.kind = 'I';
     std::int64_t v = 0;
-    std::string why = edit_integer_input(edit, take_field(edit.width), v);
+    const std::string_view field = take_field(edit.width);
+    last_blank_ = all_blank(field);
+    std::string why = edit_integer_input(edit, field, v);
     if (!why.empty()) conversion_failed(why);
     value = v;
     return *this;
@@ -332,7 +339,9 @@ FormattedInput& FormattedInput::operator>>(int& value) {
 
 FormattedInput& FormattedInput::operator>>(double& value) {
     DataEdit edit = next_for('R');
-    std::string why = edit_real_input(edit, take_field(edit.width), value);
+    const std::string_view field = take_field(edit.width);
+    last_blank_ = all_blank(field);
+    std::string why = edit_real_input(edit, field, value);
     if (!why.empty()) conversion_failed(why);
     return *this;
 }

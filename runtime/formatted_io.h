@@ -141,6 +141,10 @@ public:
 
     void finish();
 
+    // True when the last integer or real field read held blanks only, or
+    // lay past the end of its record: it read as zero.
+    bool last_field_blank() const { return last_blank_; }
+
 private:
     std::string_view take_field(int width);
     DataEdit next_for(char type);
@@ -158,6 +162,7 @@ private:
     long record_number_ = 0;   // records read by this statement
     int item_number_ = 0;
     bool finished_ = false;
+    bool last_blank_ = false;
 };
 
 // Writes the items to `unit` with the format in one statement.

@@ -95,6 +95,8 @@ struct ListInput::Impl {
     // an unquoted value.  `text_limit`: how much of a quoted value to keep.
     static Next next(ListInput& in, bool path, std::size_t text_limit = kMaxText) {
         ++in.item_;
+        // A repeated value keeps its text; any other item starts without one.
+        if (in.repeat_left_ == 0 || in.repeat_null_) in.value_.clear();
         if (in.ended_) return Next::End;
         if (in.repeat_left_ > 0) {
             --in.repeat_left_;

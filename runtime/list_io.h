@@ -46,6 +46,11 @@ public:
     // A file-name item: as text, with "/" an ordinary character.
     ListInput& path(std::string& text);
 
+    // The text of the value last read, as the record holds it (without a
+    // repeat count or quotes); empty when that item was null or the list
+    // had ended.
+    const std::string& value_text() const { return value_; }
+
     // True once a slash has ended the list: every later item is left
     // unchanged.
     bool ended() const { return ended_; }

@@ -20,6 +20,10 @@ public:
     // Builds the error of a failed transfer, naming this source's unit and
     // file.
     virtual IoError error(IoErrorKind kind, std::string detail) const = 0;
+    // Where the last record handed out lies, for the messages of a value
+    // that cannot be converted ("line 9 of the file"); empty when the
+    // source cannot tell.
+    virtual std::string place() const { return {}; }
 };
 
 class RecordSink {

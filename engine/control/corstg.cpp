@@ -36,7 +36,8 @@ void console(const char* text) {
 
 void read_data(const JOBSET& job, RUNDATA& run) {
     console("Reading Data");
-    RDRAW(job.DATFMT, job.NSUBJ, job.NVAR, run.SUBJID, run.X);
+    run.TALLY = RDRAW(job.DATFMT, job.NSUBJ, job.NVAR, run.SUBJID, run.X);
+    run.TALLY.records_after = RDREST();
     run.RAWDAT = true;
 }
 
@@ -97,6 +98,10 @@ void require_finite(const JOBSET& job, const RUNDATA& run) {
 
 }  // namespace
 
+bool never_smoothed(const JOBSET& job) {
+    return job.SMOOPT == "SM" && is_word(job.DATTYP, "RAW") && (job.METRIC == "CO" || job.METRIC == "IP");
+}
+
 void CORSTG(JOBSET& job, RUNDATA& run) {
     const int nvar = job.NVAR;
     const auto size = static_cast<std::size_t>(nvar) * static_cast<std::size_t>(nvar);
@@ -119,10 +124,12 @@ void CORSTG(JOBSET& job, RUNDATA& run) {
         if (m == "CD") {
             MEDSPL(run.X, job.NSUBJ, nvar);
             check_triplet_data();
-            TETCOR(run.X, job.NSUBJ, nvar, run.R, LURPT, job.JOBDIR, job.JOBBAS, job.CPRFLG, job.CPARM);
+            TETCOR(run.X, job.NSUBJ, nvar, run.R, LURPT, job.JOBDIR, job.JOBBAS, job.CPRFLG, job.CPARM, 0,
+                   job.CPRTXT);
         } else if (m == "DI" || m == "DC") {
             console("Computing tetrachoric correlations");
-            TETCOR(run.X, job.NSUBJ, nvar, run.R, LURPT, job.JOBDIR, job.JOBBAS, job.CPRFLG, job.CPARM);
+            TETCOR(run.X, job.NSUBJ, nvar, run.R, LURPT, job.JOBDIR, job.JOBBAS, job.CPRFLG, job.CPARM, 0,
+                   job.CPRTXT);
         } else if (m == "OR") {
             console("Computing polychoric correlations");
             POLCOR(run.X, job.NSUBJ, nvar, run.R, LURPT, 0, &run.BOUNDS);
@@ -155,6 +162,7 @@ void CORSTG(JOBSET& job, RUNDATA& run) {
         no_loadings_branch(job);
     }
 
+    if (never_smoothed(job)) console("Smoothing not done: Pearson correlations of raw data are never smoothed");
     if (job.SMOOPT == "SM") {
         const bool named = (raw && (m == "DI" || m == "DC" || m == "OR" || m == "CD")) ||
                            (is_word(job.DATTYP, "COR") && (m == "DI" || m == "OR" || m == "CD"));

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "engine/common/units.h"
+#include "engine/control/stages.h"
 #include "runtime/formatted_io.h"
 #include "runtime/io_error.h"
 #include "runtime/list_io.h"
@@ -17,6 +19,18 @@ std::string field(const std::string& text, std::size_t width) {
     std::string out = text.substr(0, width);
     out.resize(width, ' ');
     return out;
+}
+
+// VALUE as the edit descriptor EDIT writes it or, when it does not fit that
+// field, in the fewest columns that hold it: every number of the head is
+// shown in full, never as a field of asterisks.
+template <typename T>
+std::string in_full(const char* edit, T value) {
+    const std::string text = rt::format_records(rt::parse_format(edit), value);
+    if (text.find('*') == std::string::npos) return text;
+    std::string wide = edit;
+    wide.replace(2, wide.find_first_of(".)") - 2, "0");  // (I4) -> (I0), (F10.9) -> (F0.9)
+    return rt::format_records(rt::parse_format(wide), value);
 }
 
 void title_block() {
@@ -60,18 +74,21 @@ void command_listing(const JOBSET& job) {
     rt::write(LURPT, closing);
 }
 
-void model_block(const JOBSET& job) {
+void model_block(const JOBSET& job, const std::vector<std::string>& notes) {
     static const rt::Format heading = rt::parse_format("('0==================MODEL=======================0',/)");
     static const rt::Format text = rt::parse_format("(A)");
     static const rt::Format counts = rt::parse_format(
-        "('Number of subjects = ',I6,/,'Number of factors = ',I3,/,'Number of variables = ',I3,/,"
+        "('Number of subjects = ',A,/,'Number of factors = ',A,/,'Number of variables = ',A,/,"
         "'Variables are coded: ',A31,/,'The correlation matrix is: ',A10,/,'The rotation is: ',A25)");
     static const rt::Format scores = rt::parse_format("('Factor Scores are: ',A20)");
 
     rt::write(LURPT, heading);
 
     const std::string smoopt = field(job.SMOOPT, 2);
-    const std::string smoothing = smoopt == "SM" || smoopt == "PS" ? "Smoothed   " : "Unsmoothed ";
+    // Pearson correlations of raw data are never smoothed, whatever the
+    // option says.
+    const bool smoothed = (smoopt == "SM" || smoopt == "PS") && !never_smoothed(job);
+    const std::string smoothing = smoothed ? "Smoothed   " : "Unsmoothed ";
 
     const std::string metric = field(job.METRIC, 2);
     std::string coding;
@@ -96,7 +113,8 @@ void model_block(const JOBSET& job) {
     else if (is_word(score, "BART")) score_text = "Bartlett Method";
     else if (is_word(score, "NOSCORE")) score_text = "None";
 
-    rt::write(LURPT, counts, job.NSUBJ, job.NFAC, job.NVAR, field(coding, 31), field(smoothing, 11),
+    rt::write(LURPT, counts, in_full("(I6)", job.NSUBJ), in_full("(I3)", job.NFAC), in_full("(I3)", job.NVAR),
+              field(coding, 31), field(smoothing, 11),
               field(job.ROTNAM, 25));
     if (metric == "CO") rt::write(LURPT, scores, field(score_text, 20));
 
@@ -104,34 +122,36 @@ void model_block(const JOBSET& job) {
     else if (metric == "DI" || metric == "CD") rt::write(LURPT, text, "Correlations are tetrachorics");
     else if (metric == "OR") rt::write(LURPT, text, "Correlations are polychorics");
     else if (metric == "DC") rt::write(LURPT, text, "Correlations are tetrachorics corrected for guessing");
+    for (const std::string& note : notes) rt::write(LURPT, text, note);
     rt::write_list(LURPT);
 }
 
 void technical_block(const JOBSET& job) {
     static const rt::Format heading = rt::parse_format("(/,/,/,'0==============TECHNICAL PARAMETERS============0')");
     static const rt::Format values = rt::parse_format(
-        "(/,'Epsilon for Communality Estimation = ',F10.9,/,"
-        "'Maximum Iterations for Communality Estimation =',I4,/,"
-        "'Epsilon for Rotation Accuracy = ',F10.9,/,"
-        "'Maximum Iterations for Rotation =',I4)");
+        "(/,'Epsilon for Communality Estimation = ',A,/,"
+        "'Maximum Iterations for Communality Estimation =',A,/,"
+        "'Epsilon for Rotation Accuracy = ',A,/,"
+        "'Maximum Iterations for Rotation =',A)");
     static const rt::Format text = rt::parse_format("(A)");
-    static const rt::Format hyperplane = rt::parse_format("('Hyperplane width = ',F5.3,/)");
+    static const rt::Format hyperplane = rt::parse_format("('Hyperplane width = ',A,/)");
 
     rt::write(LURPT, heading);
-    rt::write(LURPT, values, job.COMP_EPS, job.MAXIT, job.ROT_EPS, job.ROT_MAXIT);
+    rt::write(LURPT, values, in_full("(F10.9)", job.COMP_EPS), in_full("(I4)", job.MAXIT),
+              in_full("(F10.9)", job.ROT_EPS), in_full("(I4)", job.ROT_MAXIT));
     const std::string starts = field(job.RNDSTRTS, 1);
     if (starts == "T") rt::write(LURPT, text, "Rotate from Random Orientation");
     else if (starts == "F") rt::write(LURPT, text, "Rotate from Unrotated Orientation");
-    rt::write(LURPT, hyperplane, job.HYPER_WIDTH);
+    rt::write(LURPT, hyperplane, in_full("(F5.3)", job.HYPER_WIDTH));
     rt::write_list(LURPT);
 }
 
 }  // namespace
 
-void ECHOJB(const JOBSET& job) {
+void ECHOJB(const JOBSET& job, const std::vector<std::string>& notes) {
     title_block();
     command_listing(job);
-    model_block(job);
+    model_block(job, notes);
     technical_block(job);
 }
 

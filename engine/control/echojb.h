@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "engine/control/jobset.h"
 
 namespace orv::engine {
@@ -9,7 +12,8 @@ namespace orv::engine {
 // line under NOLABELS, at the >LABEL line otherwise, after 100 lines, or at
 // the end of the file), the MODEL block that restates the job and the
 // TECHNICAL PARAMETERS block.  Words are compared as the command-file
-// reader leaves them (upper case, blank-padded).
-void ECHOJB(const JOBSET& job);
+// reader leaves them (upper case, blank-padded).  NOTES, one string a line,
+// close the MODEL block (input_notes).
+void ECHOJB(const JOBSET& job, const std::vector<std::string>& notes = {});
 
 }  // namespace orv::engine

@@ -38,6 +38,7 @@ public:
         return inner_.error(kind, std::move(detail));
     }
     long long records() const { return records_; }
+    std::string place() const override { return "line " + std::to_string(records_) + " of the file"; }
 
 private:
     rt::RecordSource& inner_;

@@ -4,6 +4,7 @@
 #include "engine/control/banner.h"
 #include "engine/control/echojb.h"
 #include "engine/control/jobset.h"
+#include "engine/control/notes.h"
 #include "engine/control/rdjob.h"
 #include "engine/control/rdlabs.h"
 #include "engine/control/rdload.h"
@@ -75,7 +76,7 @@ void ORVCALC() {
         CORSTG(job, run);
         RDLABS(job.LABOPT, job.NVAR, job.VARLAB);
         BNDWRN(job, run);
-        ECHOJB(job);
+        ECHOJB(job, input_notes(job, run));
         if (is_word(job.VERBOS, "LONG")) CORPRT(job, run);
         if (is_word(job.MODTYP, "TRP")) {
             TRPSTG(job, run, 0);  // a thread per usable CPU

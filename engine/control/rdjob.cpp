@@ -39,7 +39,7 @@ struct Layouts {
     rt::Format t30a40 = rt::parse_format("(T30,A40,/,/)");
     rt::Format t30a41 = rt::parse_format("(T30,A41,/,/)");
     rt::Format t30a50 = rt::parse_format("(T30,A50,/,/)");
-    rt::Format t29a37 = rt::parse_format("(T29,A37,/,/)");
+    rt::Format promax = rt::parse_format("(T29,A37,/,T30,A,/,/)");
     rt::Format t29a41 = rt::parse_format("(T29,A41,/,/)");
     rt::Format raw_data = rt::parse_format("(/,/,T30,A42,/,T30,A,/,/)");
     rt::Format plots = rt::parse_format("(T30,A50,/,T30,A32,/,/)");
@@ -362,12 +362,14 @@ void read_guessing(JOBSET& job) {
     // are added as zeros once the data have met the variable count (CORSTG).
     const auto nvar = static_cast<std::size_t>(job.NVAR);
     job.CPARM.clear();
+    job.CPRTXT.clear();
     try {
         while (job.CPARM.size() < nvar && !in.ended()) {
             double c = 0.0;
             in >> c;
             if (!std::isfinite(c)) stop_not_finite(rt::unit_file_name(LUCPR), source.records(), c);
             job.CPARM.push_back(c);
+            job.CPRTXT.push_back(in.value_text());
         }
     } catch (const rt::IoError& e) {
         if (!end_of_file(e)) throw;
@@ -421,8 +423,12 @@ void read_rotate(JOBSET& job) {
         keyword_line(8, word, job.DELTA);
         // NaN is refused with the values above 0.0, minus infinity as the
         // other parameters that are not finite numbers are.
-        if (!(job.DELTA <= 0.0))
-            throw rt::Stop{"*********FATAL ERROR: The Oblimin Delta parameter must be less than 0.0*********", 1};
+        if (!(job.DELTA <= 0.0)) {
+            // The stop's own line, then the rule it means: 0.0 itself passes.
+            rt::write_list(LUCON, "*********FATAL ERROR: The Oblimin Delta parameter must be less than 0.0*********");
+            rt::write_list(LUCON, "The Oblimin Delta must be 0.0 or below, for example OBLIMIN 0.0 or OBLIMIN -0.5");
+            throw rt::Stop{"", 1, true};
+        }
         if (!std::isfinite(job.DELTA)) FATAL("FATAL ERROR: The Oblimin Delta parameter must be a finite number");
     } else if (is_word(job.ROTMTH, "PROMAX")) {
         job.ROTNAM = padded("Promax", 25);
@@ -430,7 +436,8 @@ void read_rotate(JOBSET& job) {
         try {
             keyword_line(8, word, job.POWER);
         } catch (const rt::IoError&) {
-            FATAL(f.t29a37, "FATAL ERROR: Promax requires a power");
+            FATAL(f.promax, "FATAL ERROR: Promax requires a power",
+                  "The power is a whole number of 1 or more, for example PROMAX 4");
         }
         // The target needs a positive power.
         if (job.POWER < 1) FATAL("FATAL ERROR: The Promax power must be at least 1");

@@ -85,11 +85,15 @@ std::optional<std::uintmax_t> file_size() {
 
 // The records of one subject out of a window, read as from the unit: past
 // the last record held it gives the end of the file, or rethrows the unit's
-// failure; errors name the unit and its file as the unit's own source does.
+// failure; errors name the unit and its file as the unit's own source does,
+// and a value that cannot be converted its line and subject.
 class WindowRecords final : public rt::RecordSource {
 public:
-    WindowRecords(const Window& window, std::size_t first, std::size_t last, int unit, const std::string& file)
-        : window_(window), next_(first), last_(last), unit_(unit), file_(file) {}
+    // BASE: the records of the file before the window's first; SUBJECT:
+    // the subject's number, from 0.
+    WindowRecords(const Window& window, std::size_t first, std::size_t last, int unit, const std::string& file,
+                  long long base, std::size_t subject)
+        : window_(window), next_(first), last_(last), unit_(unit), file_(file), base_(base), subject_(subject) {}
 
     bool next_record(std::string& record) override {
         if (next_ < last_) {
@@ -102,12 +106,18 @@ public:
     rt::IoError error(rt::IoErrorKind kind, std::string detail) const override {
         return rt::IoError(kind, std::move(detail), unit_, file_);
     }
+    std::string place() const override {
+        return "line " + std::to_string(base_ + static_cast<long long>(next_)) + " of the file, subject " +
+               std::to_string(subject_ + 1);
+    }
 
 private:
     const Window& window_;
     std::size_t next_, last_;
     int unit_;
     const std::string& file_;
+    long long base_;
+    std::size_t subject_;
 };
 
 // Record of the file, counted from 1, that holds item ITEM (0 the
@@ -168,13 +178,28 @@ private:
 
 // One subject's identifier into *ID and its values into X[j * LD]; with LD
 // 0 and ID == X every value lands in one scratch place, for a subject that
-// is converted only to learn whether and how it fails.
+// is converted only to learn whether and how it fails.  BLANKS, when given,
+// counts per variable the fields of blanks only (read as 0); it grows to
+// the last variable that has one, so that a huge declared count costs no
+// memory here.
 void read_subject(rt::RecordSource& source, const rt::Format& format, double* id, double* x, std::size_t ld,
-                  std::size_t nvar) {
+                  std::size_t nvar, std::vector<long long>* blanks = nullptr) {
     rt::FormattedInput in(source, format);
     in >> *id;
-    for (std::size_t j = 0; j < nvar; ++j) in >> x[j * ld];
+    for (std::size_t j = 0; j < nvar; ++j) {
+        in >> x[j * ld];
+        if (blanks && in.last_field_blank()) {
+            if (blanks->size() <= j) blanks->resize(j + 1, 0);
+            ++(*blanks)[j];
+        }
+    }
     in.finish();
+}
+
+// Adds the counts FROM to TO, which grows to hold them.
+void add_counts(std::vector<long long>& to, const std::vector<long long>& from) {
+    if (to.size() < from.size()) to.resize(from.size(), 0);
+    for (std::size_t j = 0; j < from.size(); ++j) to[j] += from[j];
 }
 
 // True when V is NaN or an infinity: its exponent bits are all ones.
@@ -204,33 +229,42 @@ void check_finite(std::size_t from, std::size_t to, std::size_t nvar, Room& room
 
 // Converts the subjects FIRST .. FIRST+COUNT-1 from the window, whose
 // records start with FIRST's and hold all of theirs, PER records each, into
-// ROOM; on THREADS threads: the team's helpers, and the caller once it has
-// run BESIDE (the read of the next window).  Throws the error of the
-// lowest-numbered subject that fails.
+// ROOM, and adds their blank fields to BLANKS; on THREADS threads: the
+// team's helpers, and the caller once it has run BESIDE (the read of the
+// next window).  BASE: the records of the file before the window's.
+// Throws the error of the lowest-numbered subject that fails.
 void read_window(proc::Team& pool, const std::function<void()>& beside, const Window& window, std::size_t first,
                  std::size_t count, std::size_t per, const rt::Format& format, std::size_t nvar, int threads,
-                 const std::string& file, Room& room) {
+                 const std::string& file, long long base, Room& room, std::vector<long long>& blanks) {
     std::mutex lock;
     std::size_t failed = count;  // lowest failing subject of the window
     std::exception_ptr error;
     const std::size_t chunk = proc::Chunks::size_for(count, static_cast<std::size_t>(std::max(threads, 1)), 4, kChunk);
     proc::Chunks chunks((count + chunk - 1) / chunk);
     auto work = [&] {
+        std::vector<long long> blank;
+        auto add_blanks = [&] {
+            std::lock_guard<std::mutex> hold(lock);
+            add_counts(blanks, blank);
+        };
         for (;;) {
             const std::size_t c = chunks.next();
-            if (c == proc::Chunks::kNone) return;
+            if (c == proc::Chunks::kNone) return add_blanks();
             const std::size_t c0 = c * chunk;
+            bool past_failure;
             {
                 std::lock_guard<std::mutex> hold(lock);
-                if (c0 > failed) return;
+                past_failure = c0 > failed;
             }
+            if (past_failure) return add_blanks();
             const std::size_t c1 = std::min(count, c0 + chunk);
             std::size_t s = c0;
             std::exception_ptr chunk_error;
             for (; s < c1; ++s) {
                 try {
-                    WindowRecords source(window, s * per, (s + 1) * per, LUDAT, file);
-                    read_subject(source, format, room.id(first + s), room.x(first + s), room.cap(), nvar);
+                    WindowRecords source(window, s * per, (s + 1) * per, LUDAT, file, base, first + s);
+                    read_subject(source, format, room.id(first + s), room.x(first + s), room.cap(), nvar,
+                                 &blank);
                 } catch (...) {
                     chunk_error = std::current_exception();
                     break;
@@ -270,10 +304,11 @@ void read_window(proc::Team& pool, const std::function<void()>& beside, const Wi
 }
 
 // The file ended before the declared subjects: SUBJECTS were read whole,
-// in RECORDS records.
+// in RECORDS records, PER records a subject.
 struct ShortFile {
     std::size_t subjects;
     long long records;
+    std::size_t per = 0;
 };
 
 // The subjects from FIRST on, after the last window, whose records start at
@@ -282,19 +317,21 @@ struct ShortFile {
 // a subject the file cannot complete takes no room, however many values it
 // declares; one that reads whole after all is converted again into ROOM.
 void read_tail(const Window& window, std::size_t from, std::size_t first, std::size_t nsubj, std::size_t nvar,
-               const rt::Format& format, const std::string& file, long long records, Room& room) {
+               const rt::Format& format, const std::string& file, long long records, Room& room,
+               std::vector<long long>& blanks) {
+    const long long base = records - static_cast<long long>(window.held());
     for (std::size_t s = first; s < nsubj; ++s, from = window.held()) {
         try {
             double scratch = 0.0;
-            WindowRecords source(window, from, window.held(), LUDAT, file);
+            WindowRecords source(window, from, window.held(), LUDAT, file, base, s);
             read_subject(source, format, &scratch, &scratch, 0, nvar);
         } catch (const rt::IoError& e) {
             if (end_of_file(e)) throw ShortFile{s, records};
             throw;
         }
         room.reserve(s + 1);
-        WindowRecords source(window, from, window.held(), LUDAT, file);
-        read_subject(source, format, room.id(s), room.x(s), room.cap(), nvar);
+        WindowRecords source(window, from, window.held(), LUDAT, file, base, s);
+        read_subject(source, format, room.id(s), room.x(s), room.cap(), nvar, &blanks);
         check_finite(s, s + 1, nvar, room);
     }
 }
@@ -314,12 +351,13 @@ std::size_t first_room(const Window& window, std::size_t per, std::size_t nsubj)
 
 // RDRAW's work; a value that is not finite comes out as NonFiniteItem, a
 // file that ends early as ShortFile.
-void read_raw(const std::string& DATFMT, int NSUBJ, int NVAR, DataArray& SUBJID, DataArray& X, int threads) {
+RawTally read_raw(const std::string& DATFMT, int NSUBJ, int NVAR, DataArray& SUBJID, DataArray& X, int threads) {
     const std::size_t nsubj = static_cast<std::size_t>(std::max(NSUBJ, 0));
     const std::size_t nvar = static_cast<std::size_t>(std::max(NVAR, 0));
     SUBJID.clear();
     X.clear();
-    if (nsubj == 0) return;
+    RawTally tally;
+    if (nsubj == 0) return tally;
 
     // The format is the user's: parsed once for the whole file.
     const rt::Format format = rt::parse_unit_format(LUDAT, trimmed(DATFMT));
@@ -369,9 +407,11 @@ void read_raw(const std::string& DATFMT, int NSUBJ, int NVAR, DataArray& SUBJID,
                     fill(next, LUDAT, records, per, kWindowBytes);
                 };
             room.reserve(next_first);
-            read_window(pool, reader, current, first, count, per, format, nvar, threads, file, room);
+            read_window(pool, reader, current, first, count, per, format, nvar, threads, file,
+                        records - static_cast<long long>(current.held()), room, tally.blank_fields);
             if (wanted == 0 && next_first < nsubj) {
-                read_tail(current, count * per, next_first, nsubj, nvar, format, file, records, room);
+                read_tail(current, count * per, next_first, nsubj, nvar, format, file, records, room,
+                          tally.blank_fields);
                 break;
             }
             first = next_first;
@@ -379,23 +419,49 @@ void read_raw(const std::string& DATFMT, int NSUBJ, int NVAR, DataArray& SUBJID,
     } catch (NonFiniteItem& bad) {
         bad.record = static_cast<long long>(record_of(format, per, bad.subject, bad.item));
         throw;
+    } catch (ShortFile& end) {
+        end.per = per;
+        throw;
     }
     SUBJID.swap(room.SUBJID);
     X.swap(room.X);
+    tally.records_per_subject = per;
+    return tally;
 }
 
 }  // namespace
 
-void RDRAW(const std::string& DATFMT, int NSUBJ, int NVAR, DataArray& SUBJID, DataArray& X, int threads) {
+RawTally RDRAW(const std::string& DATFMT, int NSUBJ, int NVAR, DataArray& SUBJID, DataArray& X, int threads) {
     try {
-        read_raw(DATFMT, NSUBJ, NVAR, SUBJID, X, threads);
+        return read_raw(DATFMT, NSUBJ, NVAR, SUBJID, X, threads);
     } catch (const NonFiniteItem& bad) {
         stop_not_finite(rt::unit_file_name(LUDAT), bad.record, bad.value);
     } catch (const ShortFile& end) {
-        stop_file_ends(rt::unit_file_name(LUDAT), end.records,
-                       std::to_string(end.subjects) + " of the " + std::to_string(NSUBJ) +
-                           " subjects declared on >DATA:");
+        const std::string held =
+            std::to_string(end.subjects) + " of the " + std::to_string(NSUBJ) + " subjects declared on >DATA:";
+        if (end.per < 2) stop_file_ends(rt::unit_file_name(LUDAT), end.records, held);
+        // A subject over several records: most often the format takes a
+        // subject number the file lacks, or more fields than a line holds,
+        // so that every subject runs on into the next line.
+        stop_file_ends(rt::unit_file_name(LUDAT), end.records, held,
+                       "Likely cause: >FORMAT: reads each subject from " + std::to_string(end.per) +
+                           " records (a subject number first, then " + std::to_string(NVAR) +
+                           " values); check the file's subject-number column and the format's first field");
     }
+}
+
+long long RDREST() {
+    if (!file_size()) return 0;
+    std::string record;
+    long long seen = 0, upto = 0;
+    try {
+        while (rt::read_record(LUDAT, record)) {
+            ++seen;
+            if (record.find_first_not_of(" \t") != std::string::npos) upto = seen;
+        }
+    } catch (const rt::IoError&) {
+    }
+    return upto;
 }
 
 }  // namespace orv::engine

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/common/data_array.h"
+#include "engine/control/rdraw.h"
 #include "engine/stats/polcor.h"
 
 namespace orv::engine {
@@ -40,6 +41,7 @@ struct RUNDATA {
     std::vector<double> A;          // NVAR x NFAC rotated loadings
     std::vector<double> A0;         // NVAR x NFAC rotated loadings in item order
     std::vector<std::string> SLAB;  // NVAR labels in printed order (sorted tables)
+    RawTally TALLY;                 // blank fields and records beyond the subjects (raw data)
 };
 
 }  // namespace orv::engine

@@ -18,6 +18,9 @@ inline bool end_of_file(const rt::IoError& e) { return e.kind() == rt::IoErrorKi
 // for example HELD "5 of the 100 subjects declared on >DATA:", the pause
 // prompt and the fatal stop.
 [[noreturn]] void stop_file_ends(const std::string& file, long long records, const std::string& held);
+// The same with CAUSE, the likely reason, on the line after.
+[[noreturn]] void stop_file_ends(const std::string& file, long long records, const std::string& held,
+                                 const std::string& cause);
 
 // "COUNT WHAT for the DECLARED THINGS declared on KEYWORD" ("3 item texts
 // for the 10 variables declared on >DATA:").

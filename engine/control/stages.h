@@ -10,6 +10,10 @@ namespace orv::engine {
 // Correlations from raw data or the correlation file, smoothing, the .cor
 // and .smo files; leaves R and NCOLS set and the advisory unit on the report.
 void CORSTG(JOBSET& job, RUNDATA& run);
+// True when the job asks for smoothing (SM) of Pearson correlations
+// computed from raw data (metrics CO and IP), which are never smoothed:
+// they are positive semidefinite as computed.
+bool never_smoothed(const JOBSET& job);
 // The correlation matrix in the report (LONG reports).
 void CORPRT(const JOBSET& job, RUNDATA& run);
 // The boundary warnings of the polychoric correlations held by CORSTG,

@@ -539,6 +539,7 @@ struct Items {
     Margins raw;                      // of praw, for pairs left uncorrected (CFLAG 1)
     std::vector<bool> tfail;          // the deviate of p is not defined
     std::vector<double> c;            // guessing parameters (CFLAG 1)
+    std::span<const std::string> ctext;  // the same as their file writes them, for messages
     bool guessing = false;
 
     Guessing guessing_of(int i, int j) const {
@@ -557,18 +558,24 @@ struct Items {
 // A threshold is the normal deviate of a proportion strictly between 0 and
 // 1.  An item that every subject answers with the keyed code has none, nor
 // has one whose guessing parameter is not below its keyed proportion: the
-// run stops naming the item before the library is asked for the deviate.
+// run stops naming the item before the library is asked for the deviate,
+// and the parameter as its file writes it (else in F6.4).
 void require_thresholds(const Items& items, int key) {
     static const rt::Format all_keyed = rt::parse_format(
         "(T30,'FATAL ERROR: Every subject gives variable ',I0,' the keyed response ',I0,':',/,"
         "T30,'the variable has no variance',/,/)");
     static const rt::Format guessed = rt::parse_format(
-        "(T30,'FATAL ERROR: The guessing parameter ',F6.4,' of variable ',I0,' is not below',/,"
+        "(T30,'FATAL ERROR: The guessing parameter ',A,' of variable ',I0,' is not below',/,"
         "T30,'its keyed proportion ',F6.4,': it cannot be corrected for guessing',/,/)");
     for (std::size_t v = 0; v < items.p.size(); ++v) {
         const int item = static_cast<int>(v + 1);
         if (items.praw[v] >= 1.0) FATAL(all_keyed, item, key);
-        if (!(items.p[v] > 0.0 && items.p[v] < 1.0)) FATAL(guessed, items.c[v], item, items.praw[v]);
+        if (!(items.p[v] > 0.0 && items.p[v] < 1.0)) {
+            static const rt::Format f64 = rt::parse_format("(F6.4)");
+            const std::string c = v < items.ctext.size() && !items.ctext[v].empty() ? items.ctext[v]
+                                                                                    : rt::format_records(f64, items.c[v]);
+            FATAL(guessed, c, item, items.praw[v]);
+        }
     }
 }
 
@@ -811,7 +818,7 @@ double tetrachoric_table(std::int64_t both, std::int64_t only_i, std::int64_t on
 
 void TETCOR(std::span<const double> X, int NSUBJ, int NVAR, std::span<double> R, int LUOUT,
             std::string_view JOBDIR, std::string_view JOBBAS, int CFLAG, std::span<const double> CPARM,
-            int THREADS) {
+            int THREADS, std::span<const std::string> CTEXT) {
     static const rt::Format frq_head =
         rt::parse_format("(//'         Bias Corrected Cell Frequencies and Correlations'//)");
     static const rt::Format dff_record = rt::parse_format("(A,2X,A)");
@@ -831,6 +838,7 @@ void TETCOR(std::span<const double> X, int NSUBJ, int NVAR, std::span<double> R,
     OPNMAT(LUDFF, JOBDIR, JOBBAS, "dff");
     for (std::size_t v = 0; v < nvar; ++v)
         rt::write(LUDFF, dff_record, item_number(static_cast<int>(v + 1), 4), proportion(items.praw[v]));
+    items.ctext = CTEXT;
     take_thresholds(CFLAG, CPARM, key, items);
 
     // Every pair's cells, start value and Newton iterations, in parallel,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace orv::engine {
@@ -38,11 +39,14 @@ namespace orv::engine {
 // (unit 25) stays open.  A variable without a keyed response ends the run
 // with a plain stop.
 //
+// CTEXT: the guessing parameters as their file writes them, for the
+// message of one that cannot be applied.
+//
 // Pairs run on THREADS threads (0: one per core); every window record,
 // report line and file record is the same whatever their number.
 void TETCOR(std::span<const double> X, int NSUBJ, int NVAR, std::span<double> R, int LUOUT,
             std::string_view JOBDIR, std::string_view JOBBAS, int CFLAG, std::span<const double> CPARM,
-            int THREADS = 0);
+            int THREADS = 0, std::span<const std::string> CTEXT = {});
 
 // The bivariate standard normal density at (X, Y) with correlation RHO, in
 // single precision.  A RHO at or beyond +-1 is first set to +-0.99 (the

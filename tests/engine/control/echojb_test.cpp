@@ -209,6 +209,8 @@ TEST_F(EchojbTest, ModelBlockByJob) {
     }
 }
 
+// A number too wide for its field is echoed in full, in the columns it
+// needs, never as asterisks.
 TEST_F(EchojbTest, TechnicalFieldsOverflowAndRotationStart) {
     JOBSET h = plain_job();
     h.COMP_EPS = 1.5;
@@ -218,10 +220,10 @@ TEST_F(EchojbTest, TechnicalFieldsOverflowAndRotationStart) {
     h.HYPER_WIDTH = 0.0625;
     h.NSUBJ = 1234567;
     const std::string report = head(h, job_file(">FORMAT: (F1.0)\n"));
-    for (const char* line : {"Epsilon for Communality Estimation = **********\n",
-                             "Maximum Iterations for Communality Estimation =****\n",
+    for (const char* line : {"Epsilon for Communality Estimation = 1.500000000\n",
+                             "Maximum Iterations for Communality Estimation =12345\n",
                              "Epsilon for Rotation Accuracy = .125000000\n", "Rotate from Unrotated Orientation\n",
-                             "Hyperplane width = 0.062\n", "Number of subjects = ******\n"})
+                             "Hyperplane width = 0.062\n", "Number of subjects = 1234567\n"})
         EXPECT_NE(report.find(line), std::string::npos) << line;
     EXPECT_EQ(report.find("Random"), std::string::npos);
 }

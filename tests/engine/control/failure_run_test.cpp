@@ -746,7 +746,7 @@ TEST_F(FailureRun, RegressionScoresOfIpsatizedDataStop) {
 // Items whose keyed proportion has no normal deviate stop before the
 // library is asked for one, naming the item: one that every subject
 // answers with the keyed code, and one whose guessing parameter is not
-// below its keyed proportion.
+// below its keyed proportion, quoted as written.
 TEST_F(FailureRun, ItemsWithoutAThresholdAreNamed) {
     const struct {
         int n11, n10, n01, n00;
@@ -756,7 +756,12 @@ TEST_F(FailureRun, ItemsWithoutAThresholdAreNamed) {
         {40, 0, 60, 0, "", "Every subject gives variable 2 the keyed response 1:", "the variable has no variance"},
         {40, 0, 60, 0, "0.10 0.20", "Every subject gives variable 2 the keyed response 1:",
          "the variable has no variance"},
-        {30, 20, 20, 30, "0.10 0.60", "The guessing parameter 0.6000 of variable 2 is not below",
+        {30, 20, 20, 30, "0.10 0.60", "The guessing parameter 0.60 of variable 2 is not below",
+         "its keyed proportion 0.5000: it cannot be corrected for guessing"},
+        // The parameter is quoted as its file writes it, whatever its size.
+        {30, 20, 20, 30, "0.1,1e308", "The guessing parameter 1e308 of variable 2 is not below",
+         "its keyed proportion 0.5000: it cannot be corrected for guessing"},
+        {30, 20, 20, 30, "2*-1E308", "The guessing parameter -1E308 of variable 1 is not below",
          "its keyed proportion 0.5000: it cannot be corrected for guessing"},
     };
     for (const auto& c : cases) {

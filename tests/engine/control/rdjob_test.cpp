@@ -25,6 +25,9 @@ namespace fs = std::filesystem;
 std::string at(int col, const std::string& text) { return std::string(col - 1, ' ') + text; }
 
 const std::string kStopLine = " Stop - Program terminated.";
+// The rules on the line after the Promax and Oblimin refusals.
+const std::string kPowerRule = "The power is a whole number of 1 or more, for example PROMAX 4";
+const std::string kDeltaRule = " The Oblimin Delta must be 0.0 or below, for example OBLIMIN 0.0 or OBLIMIN -0.5";
 
 using orv::testing::read_file;
 using orv::testing::write_file;
@@ -152,17 +155,19 @@ TEST_F(ReaderTest, EveryFatalMessageWithItsWindowTextAndStatus) {
         {"rotate", [](Job& j, auto&) { j.set(">ROTATE:", ">ROTATION: VARIMAX"); },
          {at(30, "FATAL ERROR: Keyword >ROTATE:    missing"), "", ""}},
         {"promax without a power", [](Job& j, auto&) { j.set(">ROTATE:", ">ROTATE: PROMAX"); },
-         {at(30, "FATAL ERROR: Promax requires a power"), "", ""}},
+         {at(30, "FATAL ERROR: Promax requires a power"), at(30, kPowerRule), "", ""}},
         {"promax with a real power", [](Job& j, auto&) { j.set(">ROTATE:", ">ROTATE: PROMAX 2.5"); },
-         {at(30, "FATAL ERROR: Promax requires a power"), "", ""}},
+         {at(30, "FATAL ERROR: Promax requires a power"), at(30, kPowerRule), "", ""}},
         {"promax power 0", [](Job& j, auto&) { j.set(">ROTATE:", ">ROTATE: PROMAX 0"); },
          {at(30, "FATAL ERROR: The Promax power must be at least 1"), "", ""}},
         {"promax power below 0", [](Job& j, auto&) { j.set(">ROTATE:", ">ROTATE: promax -2"); },
          {at(30, "FATAL ERROR: The Promax power must be at least 1"), "", ""}},
         {"oblimin delta above 0",  [](Job& j, auto&) { j.set(">ROTATE:", ">ROTATE: OBLIMIN 0.25"); },
-         {" *********FATAL ERROR: The Oblimin Delta parameter must be less than 0.0*********"}, false, false},
+         {" *********FATAL ERROR: The Oblimin Delta parameter must be less than 0.0*********", kDeltaRule}, false,
+         false},
         {"oblimin delta not a number",  [](Job& j, auto&) { j.set(">ROTATE:", ">ROTATE: OBLIMIN NaN"); },
-         {" *********FATAL ERROR: The Oblimin Delta parameter must be less than 0.0*********"}, false, false},
+         {" *********FATAL ERROR: The Oblimin Delta parameter must be less than 0.0*********", kDeltaRule}, false,
+         false},
         {"score", [](Job& j, auto&) { j.set(">SCORE:", ">SCORES: REG"); },
          {at(30, "FATAL ERROR: Keyword >SCORE:    missing"), "", ""}},
         {"plot", [](Job& j, auto&) { j.set(">PLOT:", ">PLOTS: NONE"); },
@@ -300,7 +305,7 @@ TEST_F(ReaderTest, CountsCheckedOnlyWhereTheyAreUsed) {
 
 TEST_F(ReaderTest, ObliminDeltaMessageIsEightyCharacters) {
     const Outcome out = run(base().set(">ROTATE:", ">ROTATE: OBLIMIN 0.25"));
-    ASSERT_EQ(out.records.size(), 1u);
+    ASSERT_EQ(out.records.size(), 2u);  // the message, then its rule
     EXPECT_EQ(out.records[0].size(), 81u);  // with its control character
 }
 
