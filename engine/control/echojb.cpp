@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/common/units.h"
@@ -23,11 +24,18 @@ std::string field(const std::string& text, std::size_t width) {
 
 // VALUE as the edit descriptor EDIT writes it or, when it does not fit that
 // field, in the fewest columns that hold it: every number of the head is
-// shown in full, never as a field of asterisks.
+// shown in full, never as a field of asterisks, and a value too small for
+// the field's decimals in exponent form rather than as zero.
 template <typename T>
 std::string in_full(const char* edit, T value) {
     const std::string text = rt::format_records(rt::parse_format(edit), value);
-    if (text.find('*') == std::string::npos) return text;
+    if (text.find('*') == std::string::npos) {
+        if constexpr (std::is_floating_point_v<T>) {
+            if (value != 0 && text.find_first_of("123456789") == std::string::npos)
+                return rt::format_records(rt::parse_format("(ES9.3)"), value);
+        }
+        return text;
+    }
     std::string wide = edit;
     wide.replace(2, wide.find_first_of(".)") - 2, "0");  // (I4) -> (I0), (F10.9) -> (F0.9)
     return rt::format_records(rt::parse_format(wide), value);

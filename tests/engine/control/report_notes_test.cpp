@@ -150,6 +150,12 @@ TEST_F(ReportNotes, HeadEchoesEveryNumberInFull) {
                              "Maximum Iterations for Rotation =123456\n", "Hyperplane width = 10.250\n"})
         EXPECT_TRUE(has(line, report())) << line << report();
     EXPECT_FALSE(has("*", report().substr(report().find("MODEL")))) << report();
+
+    // A value below the field's last decimal is not echoed as zero.
+    put(at("job.in"), job_text("data.dat", 12, "CO RAW NS", "(F2.0,3F2.0)",
+                               ">TECHNICAL: 1E-12 200 .0001 200 F .2 ONE 130 F\n"));
+    EXPECT_EQ(run("job.in"), 0) << window_;
+    EXPECT_TRUE(has("Epsilon for Communality Estimation = 1.000E-12\n", report())) << report();
 }
 
 // A refused rotation parameter keeps its message and says the rule on the
