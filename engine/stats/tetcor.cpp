@@ -290,6 +290,7 @@ struct Guessing {
 // which is the parameter as the user wrote it.  False for a decimal
 // exponent beyond 18 either way.
 bool as_decimal(double value, __int128& numerator, __int128& denominator) {
+    if (!std::isfinite(value)) return false;
     char text[40];
     const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
     if (error != std::errc{}) return false;
@@ -461,6 +462,10 @@ double within(int sign, double r, double bound) {
     return r;
 }
 
+// The guessing parameters on which the r of a pair with cells CELLS is
+// found, and its neighbours' too: none where its correction is not made.
+Guessing basis(const Cells& cells, const Guessing& g) { return cells.uncorrected ? Guessing{} : g; }
+
 // The correlation that a job of the two items of table T alone gives
 // them (NaN where the iterations do not settle, or fail).
 double table_value(const Table& t, const Guessing& g) {
@@ -472,7 +477,7 @@ double table_value(const Table& t, const Guessing& g) {
     start(cells, thresholds, work);
     newton(work.ti, work.tj, work.cells.p11, work.r0, &first, 1, work);
     if (work.run.failed || work.run.fallback) return std::numeric_limits<double>::quiet_NaN();
-    double r = within(t.sign(), signed_as(t.sign(), work.run.r), bound_of_neighbours(t, g));
+    double r = within(t.sign(), signed_as(t.sign(), work.run.r), bound_of_neighbours(t, basis(cells, g)));
     clamp_correlation(r);  // as the standard error's density clamps it
     return r;
 }
@@ -484,13 +489,16 @@ double table_value(const Table& t, const Guessing& g) {
 // bounded below by the tables that fill that cell with a subject from a
 // concordant cell, and one with an empty concordant cell from above by
 // those that fill it from a discordant cell.  Neighbours of the other sign
-// are on the other side of 0 and bound nothing.  Returns the bound (NaN:
-// none); each step fills a cell, so the recursion ends within two.
+// are on the other side of 0 and bound nothing, nor, for a table corrected
+// for guessing, do those whose correction cannot be made: their r is that
+// of an uncorrected table.  Returns the bound (NaN: none); each step fills
+// a cell, so the recursion ends within two.
 double bound_of_neighbours(const Table& t, const Guessing& g) {
     const int sign = t.sign();
     double bound = std::numeric_limits<double>::quiet_NaN();
     auto consider = [&](Table n) {
         if (!n.valid() || n.sign() != sign) return;
+        if (g.on && table_cells(n, g).uncorrected) return;
         const double v = table_value(n, g);
         if (std::isnan(v)) return;
         if (std::isnan(bound) || (sign > 0 ? v > bound : v < bound)) bound = v;
@@ -659,7 +667,7 @@ void pair_work(const Items& items, int i, int j, PairWork& out) {
     start(cells, thresholds, out);
     if (items.tfail[vi] || items.tfail[vj]) return;  // the run stops at this pair
     newton(out.ti, out.tj, cells.p11, out.r0, nullptr, 1, out);
-    if (table.has_empty_cell()) out.bound = bound_of_neighbours(table, guessing);
+    if (table.has_empty_cell()) out.bound = bound_of_neighbours(table, basis(cells, guessing));
 }
 
 // The pair's polychoric correlation, for a pair whose Newton iterations did

@@ -74,7 +74,10 @@ protected:
 // across tables with and without an empty cell: r never falls and keeps
 // the sign of the association, and each job gives the value of the
 // kernel that the exhaustive sweep of the unit tests checks.  (8, 6, 0, 1)
-// gave 0.043 after 0.316, and (1, 98, 0, 101) 0.004 after 0.228.
+// gave 0.043 after 0.316, and (1, 98, 0, 101) 0.004 after 0.228.  In the
+// last two chains the table with an empty cell takes the r of its
+// neighbour without one (0.7181), which its own corrected table would
+// put 0.002 on the wrong side of.
 TEST_F(TetcorRun, MovesTowardConcordanceNeverLowerR) {
     const std::vector<std::vector<Counts>> chains = {
         {{6, 8, 0, 1}, {7, 7, 0, 1}, {8, 6, 0, 1}, {9, 5, 0, 1}},
@@ -82,6 +85,8 @@ TEST_F(TetcorRun, MovesTowardConcordanceNeverLowerR) {
         // Negative association: an empty "both" that a subject fills.
         {{0, 9, 5, 1}, {1, 8, 5, 1}, {1, 8, 4, 2}},
         {{0, 100, 99, 1}, {0, 99, 99, 2}, {1, 98, 99, 2}},
+        {{2, 1, 1, 5}, {2, 1, 0, 6}},
+        {{1, 6, 2, 0}, {1, 5, 2, 1}},
     };
     for (const auto& chain : chains) {
         double before = -2.0;
@@ -114,6 +119,13 @@ TEST_F(TetcorRun, GuessingCorrectionThatEmptiesACellExactly) {
         {{10, 5, 2, 18}, "0 0.1", false},
         {{10, 5, 3, 7}, "0 0.3", false},
         {{10, 5, 3, 7}, "0 0.29", true},
+        // The empty cell's half subject makes 0.3 * 3.5 - 0.7 * 1.5 = 0:
+        // the pair is not corrected, and neither is the bound that its
+        // neighbours (10, 3, 1, 1), corrected to 0.723, would set.
+        {{10, 3, 0, 2}, "0.7 0", false},
+        // Both parameters: 0.7 * 0.6 * 3 - 0.4 * 0.7 * 3 - 0.3 * 0.6 * 3 +
+        // 0.4 * 0.3 * 1 = 0 empties "both", where the proportions leave 6e-17.
+        {{3, 3, 3, 1}, "0.4 0.3", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.guessing);
@@ -135,28 +147,23 @@ TEST_F(TetcorRun, GuessingCorrectionThatEmptiesACellExactly) {
 }
 
 // Values that do not fit their .frq field with all its decimals are written
-// with fewer, so that a reader of the same format gets them back: r near
-// -1 as -1.00 (F5.3 has no room for -1.000), a count of 100,000 as
-// 100000.0 (F8.2).
+// with fewer, so that a reader of the same format gets them back: r at or
+// below -0.9995 as -1.00 (F5.3 has no room for -1.000), a count of 100,000
+// as 100000.0 (F8.2).
 TEST_F(TetcorRun, SideFileFieldsReadBackAtTheEdges) {
-    struct Case {
-        Counts t;
-        std::string label, text;
-    };
-    const Case cases[] = {
-        {{0, 5000, 5000, 0}, "r(tet) = ", "-1.00"},
-        {{0, 5000, 5000, 0}, "r(phi) = ", "-1.00"},
-        {{20, 100000, 30, 15}, "\n1 ", "100000.0"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        ASSERT_EQ(run_table(c.t), 0) << window_;
-        EXPECT_EQ(frq_field(c.label), c.text);
+    auto expect_no_asterisks = [&] {
         EXPECT_EQ(get(at("job.frq")).find('*'), std::string::npos);
         EXPECT_EQ(get(at("job.ser")).find('*'), std::string::npos);
-    }
-    ASSERT_EQ(run_table({0, 5000, 5000, 0}), 0);
+    };
+    ASSERT_EQ(run_table({0, 5000, 5000, 0}), 0) << window_;
     EXPECT_LE(r12(), -0.9995);
+    EXPECT_EQ(frq_field("r(tet) = "), "-1.00");
+    EXPECT_EQ(frq_field("r(phi) = "), "-1.00");
+    expect_no_asterisks();
+
+    ASSERT_EQ(run_table({20, 100000, 30, 15}), 0) << window_;
+    EXPECT_EQ(frq_field("\n1 "), "100000.0");
+    expect_no_asterisks();
 }
 
 }  // namespace

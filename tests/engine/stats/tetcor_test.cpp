@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -578,12 +578,6 @@ TEST_F(TetcorTest, GoldenSideFiles) {
     EXPECT_EQ(out.ser, read_file(kGolden + "job.ser"));
 }
 
-}  // namespace
-}  // namespace orv::engine
-
-namespace orv::engine {
-namespace {
-
 // r(tet) keeps the order of the association: a subject who moves from a
 // discordant cell (one item keyed, not the other) to a concordant one
 // never lowers r, and r never has the opposite sign of the association.
@@ -632,8 +626,8 @@ long sweep_moves(int max_n, int sample) {
     } else {
         std::mt19937 gen(38);
         for (int k = 0; k < sample; ++k) {
-            // Tables near an empty cell are the ones at stake: a cell drawn
-            // small half of the time.
+            // Tables near an empty cell are the ones at stake: one cell of
+            // the first three is drawn from 0 to 2 three times in four.
             std::array<int, 4> t{};
             int left = max_n;
             const int small = static_cast<int>(gen() % 4);
