@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -144,7 +145,10 @@ int run_limited(const fs::path& dir, const std::string& job, const LimitedUser& 
         ::dup2(out, 2);
         if (::chdir(dir.c_str()) != 0) ::_exit(126);
         if (limit > 0) {
-            const rlimit nproc{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+            // An ordinary user may only lower his hard limit.
+            rlimit nproc{};
+            if (::getrlimit(RLIMIT_NPROC, &nproc) != 0) ::_exit(125);
+            nproc.rlim_cur = nproc.rlim_max = std::min(nproc.rlim_max, static_cast<rlim_t>(limit));
             if (::setrlimit(RLIMIT_NPROC, &nproc) != 0) ::_exit(125);
             if (user.other &&
                 (::setgroups(0, nullptr) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0))
