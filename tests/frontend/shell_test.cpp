@@ -10,6 +10,7 @@
 #include "frontend/placement.h"
 #include "frontend/shell.h"
 #include "frontend/text_file.h"
+#include "support/files.h"
 
 namespace orv::frontend {
 namespace {
@@ -289,8 +290,8 @@ TEST(RunVerdict, OutputTailKeepsLinesBounded) {
 }
 
 TEST(RunVerdict, StampTellsARewrittenFileFromAnOlderOne) {
-    const std::string path = ::testing::TempDir() + "stamp_test.out";
-    std::remove(path.c_str());
+    const orv::testing::TempDir tmp("orv_stamp");
+    const std::string path = (tmp / "stamp.out").string();
     const FileStamp none = stamp_of(path);
     EXPECT_FALSE(none.exists);
     { std::ofstream(path) << "old report"; }

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "support/files.h"
+
 namespace orv::fuzz {
 namespace {
 
@@ -107,11 +109,8 @@ TEST(JobOutcomeFaults, InputsAndNonFiniteValues) {
 class JobRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/orv_fuzz_test_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
         if (const char* t = std::getenv("TMPDIR")) tmpdir_ = t;
-        ::setenv("TMPDIR", dir_.c_str(), 1);
+        ::setenv("TMPDIR", dir_.path().c_str(), 1);
         cwd_ = fs::current_path();
     }
     void TearDown() override {
@@ -119,7 +118,6 @@ protected:
             ::setenv("TMPDIR", tmpdir_->c_str(), 1);
         else
             ::unsetenv("TMPDIR");
-        fs::remove_all(dir_);
     }
     // Files left in our folder (the job folders are removed).
     std::vector<std::string> left() const {
@@ -128,7 +126,8 @@ protected:
         return names;
     }
 
-    fs::path dir_, cwd_;
+    orv::testing::TempDir dir_{"orv_fuzz_test"};
+    fs::path cwd_;
     std::optional<std::string> tmpdir_;
 };
 
@@ -163,7 +162,7 @@ TEST_F(JobRun, NoNameLeavesTheFolder) {
     }
     // With the names made plain the same job finds its files in the folder.
     const JobOutcome out = run_job(job_text(abs + "/load.dat", abs + "/rot.out") + "==> _tmp_" +
-                                   dir_.filename().string() + "_load.dat\n" + kLoadings);
+                                   dir_.path().filename().string() + "_load.dat\n" + kLoadings);
     EXPECT_EQ(out.status, 0);
 }
 

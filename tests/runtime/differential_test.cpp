@@ -37,6 +37,7 @@
 #include "runtime/formatted_io.h"
 #include "runtime/io_error.h"
 #include "runtime/records.h"
+#include "support/files.h"
 
 namespace orv::rt {
 namespace {
@@ -693,7 +694,8 @@ std::vector<Outcome> run_gfortran(const std::vector<Case>& cases, std::string& f
         failure = "gfortran was not found when the build was configured; install gfortran (scripts/setup.sh)";
         return {};
     }
-    const std::string stem = testing::TempDir() + "/orv_diff_" + std::to_string(getpid());
+    const orv::testing::TempDir tmp("orv_diff");
+    const std::string stem = (tmp / "driver").string();
     const std::string in_path = stem + "_in.txt";
     const std::string out_path = stem + "_out.txt";
     const std::string command = "'" + driver + "' < '" + in_path + "' > '" + out_path + "'";

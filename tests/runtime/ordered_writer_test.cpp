@@ -24,17 +24,10 @@ constexpr int kUnit = 41;
 
 class OrderedWriterTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = (fs::temp_directory_path() / ("orv_ordered_writer_" + std::to_string(::getpid()))).string();
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        rt::close_all_units();
-        fs::remove_all(dir_);
-    }
-    std::string file() const { return dir_ + "/out.txt"; }
+    void TearDown() override { rt::close_all_units(); }
+    std::string file() const { return (dir_ / "out.txt").string(); }
     std::string contents() const { return orv::testing::read_file(file()); }
-    std::string dir_;
+    orv::testing::TempDir dir_{"orv_ordered_writer"};
 };
 
 // Statement k: k % 4 records (none for some), of lengths that vary with k.

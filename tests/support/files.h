@@ -110,12 +110,21 @@ inline void expect_golden_folder(const fs::path& folder, const Outputs& outputs)
     }
 }
 
-// A fresh folder under /tmp, removed with everything in it at the end.
+// The folder for temporary files: $TMPDIR when set, otherwise /tmp.
+inline fs::path temp_root() {
+    const char* given = std::getenv("TMPDIR");
+    return given != nullptr && *given != '\0' ? fs::path(given) : fs::path("/tmp");
+}
+
+// A fresh folder of this test's own (mode 0700) in PARENT, removed with
+// everything in it at the end.  Tests write nowhere else: a fixed name in a
+// shared folder would clash with another user's or another run's file.
 class TempDir {
 public:
-    explicit TempDir(std::string_view prefix = "orv_test") {
-        std::string name = "/tmp/" + std::string(prefix) + "_XXXXXX";
-        if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+    explicit TempDir(std::string_view prefix = "orv_test", const fs::path& parent = temp_root()) {
+        std::string name = (parent / (std::string(prefix) + "_XXXXXX")).string();
+        if (::mkdtemp(name.data()) == nullptr)
+            throw std::runtime_error("cannot make a temporary folder in " + parent.string());
         path_ = name;
     }
     ~TempDir() {

@@ -15,6 +15,7 @@
 #include "runtime/io_error.h"
 #include "runtime/units.h"
 #include "support/fake_host.h"
+#include "support/files.h"
 
 namespace orv::testing {
 
@@ -51,11 +52,10 @@ protected:
         reset_library();
         rt::close_all_units();
         rt::set_host(nullptr);
-        if (!path_.empty()) std::remove(path_.c_str());
     }
     // Opens unit 11 on a fresh file named after STEM, removed after the test.
     void open_report_unit(const std::string& stem) {
-        path_ = ::testing::TempDir() + "/" + stem + "_" + std::to_string(::getpid()) + ".out";
+        path_ = (tmp_ / (stem + ".out")).string();
         rt::open_unit_or_fail(11, path_);
     }
     // Puts the library's settings back to their defaults; called after the
@@ -68,7 +68,8 @@ protected:
         return r;
     }
     FakeHost host_;
-    std::string path_;  // the file of open_report_unit, if any
+    TempDir tmp_{"orv_library"};  // the test's own folder
+    std::string path_;            // the file of open_report_unit, if any
 };
 
 }  // namespace orv::testing

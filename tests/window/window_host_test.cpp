@@ -32,6 +32,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +40,8 @@
 #include "runtime/io_error.h"
 #include "runtime/program.h"
 #include "runtime/units.h"
+#include "support/files.h"
+#include "support/private_home.h"
 #include "window/window_host.h"
 
 namespace orv::rt {
@@ -428,9 +431,8 @@ TEST_F(WindowHostTest, PauseHoldsTheRunAtItsNextRecordUntilResume) {
 }
 
 TEST_F(WindowHostTest, MenusSaveTheTextCopyItAndExitAsTheCloseBox) {
-    char tmpl[] = "/tmp/orv_window_menu_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    const fs::path saved = fs::path(tmpl) / "window.txt";
+    const orv::testing::TempDir tmp("orv_window_menu");
+    const fs::path saved = tmp / "window.txt";
     WindowHost& h = make();
     Gate& stop = gate();
     on_stop_ = [&] { stop.open(); };
@@ -477,22 +479,15 @@ TEST_F(WindowHostTest, MenusSaveTheTextCopyItAndExitAsTheCloseBox) {
     EXPECT_EQ(script.shown()[1].title, "About orvcalc");
     EXPECT_EQ(script.shown()[2].text, "The run has not finished.\nStop the run and close the window?");
     EXPECT_FALSE(script.unexpected());
-    fs::remove_all(tmpl);
 }
 
 class WindowFileTest : public WindowHostTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/orv_window_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
         job_ = (dir_ / "job.in").string();
         std::ofstream(job_) << ">TITLE: chosen\n";
     }
-    void TearDown() override {
-        WindowHostTest::TearDown();
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { WindowHostTest::TearDown(); }
     // The program: opens the command file with a blank name as the engine
     // does and shows its first line.
     std::function<int()> open_job() {
@@ -507,7 +502,7 @@ protected:
             });
         };
     }
-    fs::path dir_;
+    orv::testing::TempDir dir_{"orv_window"};
     std::string job_;
 };
 
@@ -671,11 +666,11 @@ void close_during_run(const fs::path& report) {
 
 // The real stop: every unit is written and the process ends with status 1.
 TEST(WindowHostDeathTest, ClosingDuringTheRunEndsTheProcessWithEveryUnitWritten) {
-    // The child process runs this test again: it takes the parent's name.
+    // The child process runs this test again: it takes the parent's file.
     const char* given = std::getenv("ORV_WINDOW_STOP_REPORT");
-    const fs::path report =
-        given != nullptr ? fs::path(given)
-                         : fs::temp_directory_path() / ("orv_window_stop_" + std::to_string(::getpid()) + ".out");
+    std::optional<orv::testing::TempDir> tmp;
+    if (given == nullptr) tmp.emplace("orv_window_stop");
+    const fs::path report = given != nullptr ? fs::path(given) : *tmp / "stop.out";
     ::setenv("ORV_WINDOW_STOP_REPORT", report.c_str(), 1);
     EXPECT_EXIT(close_during_run(report), ::testing::ExitedWithCode(1),
                 "Stop - Program terminated because its window was closed");
@@ -683,7 +678,7 @@ TEST(WindowHostDeathTest, ClosingDuringTheRunEndsTheProcessWithEveryUnitWritten)
     std::stringstream s;
     s << in.rdbuf();
     EXPECT_EQ(s.str(), " written before the stop\n");
-    fs::remove(report);
+    ::unsetenv("ORV_WINDOW_STOP_REPORT");
 }
 
 TEST_F(WindowHostTest, TheProgramRunsBelowNormalPriority) {
@@ -717,13 +712,9 @@ TEST(DialogNameFilters, PairsOfDescriptionAndPattern) {
 class EngineHostChoice : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/orv_window_run_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
         for (const char* f : {"example.in", "example.dat"})
             fs::copy_file(fs::path(ORV_EXAMPLES_DIR) / f, dir_ / f);
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // Runs the engine on the example with ENVIRONMENT (assignments for env);
     // returns the exit status (137 when it had to be killed after a minute)
@@ -743,7 +734,7 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    fs::path dir_;
+    orv::testing::TempDir dir_{"orv_window_run"};
     std::string out_, err_;
 };
 
@@ -808,6 +799,7 @@ void quiet_messages(QtMsgType type, const QMessageLogContext& context, const QSt
 }  // namespace
 
 int main(int argc, char** argv) {
+    const orv::testing::PrivateHome home;
     // Headless unless the caller chose a platform.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qt_messages = qInstallMessageHandler(quiet_messages);

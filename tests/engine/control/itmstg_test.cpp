@@ -30,7 +30,7 @@ class ItemListing : public ::testing::Test {
 protected:
     void SetUp() override {
         rt::set_host(&host_);
-        path_ = ::testing::TempDir() + "/itmstg_" + std::to_string(::getpid()) + ".out";
+        path_ = (tmp_ / "itmstg.out").string();
         rt::open_unit_or_fail(11, path_, {rt::OpenStatus::Replace, false});
         job_.ITMKEY = ">ITEMS:";
         job_.SRTOPT = padded("SORT", 15);
@@ -39,7 +39,6 @@ protected:
     void TearDown() override {
         rt::close_all_units();
         rt::set_host(nullptr);
-        std::remove(path_.c_str());
     }
     void items(int nvar, int nfac) {
         job_.NVAR = nvar;
@@ -56,6 +55,7 @@ protected:
         return lines;
     }
     testing::FakeHost host_;
+    orv::testing::TempDir tmp_{"orv_itmstg"};
     std::string path_;
     JOBSET job_;
     RUNDATA run_;

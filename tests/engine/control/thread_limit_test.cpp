@@ -2,21 +2,22 @@
 // limited (ulimit -u 2, 3, 5 and 9, as shared servers set it): a
 // principal-axes job of 400 items with an oblique rotation, a tetrachoric
 // job and a triplet job end as on one CPU, every file byte for byte the
-// same, however few of their threads could start.  Runs as root, which
-// makes the user if it is missing; skips otherwise.
+// same, however few of their threads could start.  Root, whom the limit
+// does not bind, runs the program as the existing user "nobody" from a
+// copy in a folder every user may enter (the build may lie where only its
+// owner can); an ordinary user runs it under the limit as himself.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -32,7 +33,9 @@ namespace fs = std::filesystem;
 using orv::testing::read_file;
 using orv::testing::write_file;
 
-constexpr const char* kUser = "orvlimit";
+// The user the program runs as when the test runs as root: one that every
+// system has and that owns nothing.
+constexpr const char* kUser = "nobody";
 
 // A job: its command file and the data it names.
 struct Job {
@@ -109,28 +112,21 @@ const std::vector<Job>& jobs() {
     return all;
 }
 
-// The user's ids, made with useradd when it is missing; false when there
-// is no such user and none can be made.
-bool limited_user(uid_t& uid, gid_t& gid) {
-    const passwd* pw = ::getpwnam(kUser);
-    if (pw == nullptr) {
-        const std::string add = std::string("useradd --system --no-create-home --shell /usr/sbin/nologin ") + kUser +
-                                " > /dev/null 2>&1";
-        if (std::system(add.c_str()) != 0) return false;
-        pw = ::getpwnam(kUser);
-        if (pw == nullptr) return false;
-    }
-    uid = pw->pw_uid;
-    gid = pw->pw_gid;
-    return true;
-}
+// Who runs the program under the limit: the test's own user, or as root
+// another user, with the program copied where that user can reach it.
+struct LimitedUser {
+    bool other = false;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    fs::path program = ORVCALC_PATH;
+};
 
-// Runs orvcalc on JOB in DIR as UID and GID with at most LIMIT processes and
-// threads of that user (0: as the test itself runs), the window text in
-// DIR/window.txt; the exit status, -1 when it did not exit.
-int run_limited(const fs::path& dir, const std::string& job, uid_t uid, gid_t gid, int limit) {
+// Runs PROGRAM on JOB in DIR with at most LIMIT processes and threads of its
+// user (0: as the test itself runs), the window text in DIR/window.txt; the
+// exit status, -1 when it did not exit.
+int run_limited(const fs::path& dir, const std::string& job, const LimitedUser& user, int limit) {
     const std::string window = (dir / "window.txt").string();
-    const std::string program = ORVCALC_PATH;
+    const std::string program = user.program.string();
     // The leak check of a sanitizer build starts a thread of its own at the
     // end, which the limit would refuse.
     std::vector<std::string> env = {"PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
@@ -149,9 +145,13 @@ int run_limited(const fs::path& dir, const std::string& job, uid_t uid, gid_t gi
         ::dup2(out, 2);
         if (::chdir(dir.c_str()) != 0) ::_exit(126);
         if (limit > 0) {
-            const rlimit nproc{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
-            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setrlimit(RLIMIT_NPROC, &nproc) != 0 ||
-                ::setuid(uid) != 0)
+            // An ordinary user may only lower his hard limit.
+            rlimit nproc{};
+            if (::getrlimit(RLIMIT_NPROC, &nproc) != 0) ::_exit(125);
+            nproc.rlim_cur = nproc.rlim_max = std::min(nproc.rlim_max, static_cast<rlim_t>(limit));
+            if (::setrlimit(RLIMIT_NPROC, &nproc) != 0) ::_exit(125);
+            if (user.other &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0))
                 ::_exit(125);
         }
         ::execve(program.c_str(), argv, envp.data());
@@ -171,12 +171,21 @@ std::map<std::string, std::string> files_of(const fs::path& dir) {
 }
 
 TEST(ThreadLimit, JobsGiveTheFilesOfOneCpuHoweverFewThreadsCanStart) {
-    if (::geteuid() != 0) GTEST_SKIP() << "runs the program as another user, which needs root";
-    uid_t uid = 0;
-    gid_t gid = 0;
-    if (!limited_user(uid, gid)) GTEST_SKIP() << "no user " << kUser << " and none can be made";
-    const orv::testing::TempDir tmp("orv_nproc");
-    ::chmod(tmp.path().c_str(), 0755);
+    // Root's folder lies in /tmp, which every user may enter.
+    const bool root = ::geteuid() == 0;
+    const orv::testing::TempDir tmp("orv_nproc", root ? fs::path("/tmp") : orv::testing::temp_root());
+    LimitedUser user;
+    if (root) {
+        const passwd* pw = ::getpwnam(kUser);
+        if (pw == nullptr) GTEST_SKIP() << "the limit does not bind root, and there is no user " << kUser;
+        user = {true, pw->pw_uid, pw->pw_gid, tmp / "bin" / "orvcalc"};
+        constexpr fs::perms everyone_runs = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                            fs::perms::others_read | fs::perms::others_exec;
+        fs::create_directories(user.program.parent_path());
+        fs::copy_file(ORVCALC_PATH, user.program);
+        for (const fs::path& p : {tmp.path(), user.program.parent_path(), user.program})
+            fs::permissions(p, everyone_runs);
+    }
     for (const Job& job : jobs()) {
         SCOPED_TRACE(job.name);
         const fs::path one = tmp / (job.name + "_one");
@@ -185,7 +194,7 @@ TEST(ThreadLimit, JobsGiveTheFilesOfOneCpuHoweverFewThreadsCanStart) {
         job.write_data(one);
         {
             const orv::testing::OneCpu pinned;
-            ASSERT_EQ(run_limited(one, job.name + ".in", 0, 0, 0), 0) << read_file(one / "window.txt");
+            ASSERT_EQ(run_limited(one, job.name + ".in", user, 0), 0) << read_file(one / "window.txt");
         }
         const auto want = files_of(one);
         ASSERT_GT(want.size(), 4u);
@@ -195,8 +204,13 @@ TEST(ThreadLimit, JobsGiveTheFilesOfOneCpuHoweverFewThreadsCanStart) {
             fs::create_directories(dir);
             write_file(dir / (job.name + ".in"), job.command);
             job.write_data(dir);
-            ASSERT_EQ(::chown(dir.c_str(), uid, gid), 0);
-            EXPECT_EQ(run_limited(dir, job.name + ".in", uid, gid, limit), 0) << read_file(dir / "window.txt");
+            if (user.other) {
+                // The folder and its job become the user's, whatever the umask.
+                ASSERT_EQ(::chown(dir.c_str(), user.uid, user.gid), 0);
+                for (const auto& entry : fs::directory_iterator(dir))
+                    ASSERT_EQ(::chown(entry.path().c_str(), user.uid, user.gid), 0) << entry.path();
+            }
+            EXPECT_EQ(run_limited(dir, job.name + ".in", user, limit), 0) << read_file(dir / "window.txt");
             const auto got = files_of(dir);
             ASSERT_EQ(got.size(), want.size());
             for (const auto& [name, text] : want) {

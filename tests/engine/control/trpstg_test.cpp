@@ -331,9 +331,6 @@ TEST(TrpJob, JobsThatCannotBeTestedStopWithTheirMessage) {
 class TrpStage : public ::testing::Test {
 protected:
     void SetUp() override {
-        char name[] = "/tmp/orv_trp_stage_XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
-        dir_ = name;
         rt::set_host(&host_);
         num2::reset_error_machinery();
     }
@@ -341,7 +338,6 @@ protected:
         rt::close_all_units();
         rt::set_host(nullptr);
         num2::reset_error_machinery();
-        fs::remove_all(dir_);
     }
 
     // NSUBJ x NVAR one-factor items with varied loadings, and their phi
@@ -398,7 +394,7 @@ protected:
         return {host_.records, read_file(dir_ / "report"), read_file(dir_ / "job.mvn")};
     }
 
-    fs::path dir_;
+    orv::testing::TempDir dir_{"orv_trp_stage"};
     JOBSET job_;
     RUNDATA run_;
     orv::testing::FakeHost host_;

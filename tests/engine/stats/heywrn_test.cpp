@@ -15,7 +15,8 @@ namespace orv::engine {
 namespace {
 
 std::string run(const std::vector<double>& comm) {
-    const std::string path = ::testing::TempDir() + "heywrn_test.out";
+    const orv::testing::TempDir tmp("orv_heywrn");
+    const std::string path = (tmp / "heywrn.out").string();
     rt::open_unit_or_fail(LURPT, path, {rt::OpenStatus::Replace, false});
     HEYWRN(comm, static_cast<int>(comm.size()), LURPT);
     rt::close_unit(LURPT);

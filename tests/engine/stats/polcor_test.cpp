@@ -28,7 +28,7 @@ class Polcor : public testing::LibraryFixture {
 protected:
     void SetUp() override {
         LibraryFixture::SetUp();
-        path_ = (std::filesystem::temp_directory_path() / ("polcor_test_" + std::to_string(::getpid()) + ".out")).string();
+        path_ = (tmp_ / "polcor.out").string();
         rt::open_unit_or_fail(kReport, path_, {rt::OpenStatus::Replace, false});
     }
     // The report so far; the unit starts a new, empty report.

@@ -48,16 +48,9 @@ inline std::string squeeze(const std::string& head, const std::string& text) {
 
 using orv::testing::read_file;
 
-// Compares ACTUAL with the golden text NAME under tests/numlib/golden/plots;
-// on a difference the actual text is written to the test's temporary
-// directory, to be compared by eye.
+// Compares ACTUAL with the golden text NAME under tests/numlib/golden/plots.
 inline void expect_golden(const std::string& actual, const std::string& name) {
-    const std::string expected = read_file(std::string(ORV_TEST_DATA_DIR) + "/numlib/golden/plots/" + name);
-    if (actual != expected) {
-        orv::testing::write_file(::testing::TempDir() + "/" + name, actual);
-        ADD_FAILURE() << "differs from golden " << name << "; actual text in " << ::testing::TempDir() << "/"
-                      << name;
-    }
+    orv::testing::expect_golden(std::string(ORV_TEST_DATA_DIR) + "/numlib/golden/plots/" + name, actual);
 }
 
 }  // namespace orv::num2::test
