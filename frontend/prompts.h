@@ -22,6 +22,7 @@ public:
     virtual std::string input(const std::string& prompt, const std::string& title) = 0;
     // The file dialogs: the chosen file's full path; nothing when cancelled.
     // `filter` is in the "description|pattern|description|pattern" form.
+    // The save dialog does not ask before a file is replaced: its caller does.
     virtual std::optional<std::string> open_file(const std::string& title, const std::string& filter) = 0;
     virtual std::optional<std::string> save_file(const std::string& title, const std::string& filter,
                                                  const std::string& start) = 0;

@@ -95,11 +95,21 @@ TextKind text_kind(std::string_view text) {
     return TextKind::Empty;
 }
 
-std::string replace_question(TextKind text, TextKind file, const std::string& path) {
-    if (text == file || text == TextKind::Empty || file == TextKind::Empty) return {};
+std::string replace_question(TextKind text, const FileOnDisk& target) {
+    if (!target.exists) return {};
+    if (text == target.kind || text == TextKind::Empty || target.kind == TextKind::Empty)
+        return target.path + " already exists.\nDo you want to replace it?";
     return text == TextKind::Command
-               ? path + " holds a report, not command text.\nWrite the command text over the report?"
-               : path + " holds command text.\nWrite the report over the command file?";
+               ? target.path + " holds a report, not command text.\nWrite the command text over the report?"
+               : target.path + " holds command text.\nWrite the report over the command file?";
+}
+
+std::string offered_name(TextKind text, const FileOnDisk& own, const FileOnDisk& report, const std::string& start) {
+    if (!own.path.empty() && own.kind == text) return own.path;
+    if (text == TextKind::Report && !report.path.empty() && report.kind == text) return report.path;
+    const std::size_t slash = own.path.rfind('/');
+    if (slash == std::string::npos) return start;
+    return slash == 0 ? "/" : own.path.substr(0, slash);
 }
 
 std::string resolve_in(const std::string& working_directory, const std::string& name) {

@@ -67,9 +67,25 @@ bool report_is_empty(const ShellState& s);
 enum class TextKind { Empty, Command, Report };
 TextKind text_kind(std::string_view text);
 
-// The question before TEXT, saved to PATH, replaces a file of the other
-// kind; empty when there is nothing to ask.
-std::string replace_question(TextKind text, TextKind file, const std::string& path);
+// A file named for saving: whether it is there and what it holds (Empty
+// when it holds nothing or cannot be read).
+struct FileOnDisk {
+    std::string path;
+    bool exists = false;
+    TextKind kind = TextKind::Empty;
+};
+
+// The question before TEXT is written over TARGET; empty when no file is
+// there.  A file of the other kind is named as such; any other is asked
+// about as a save dialog asks before it replaces a file.
+std::string replace_question(TextKind text, const FileOnDisk& target);
+
+// The name File > Save offers for TEXT: the window's own file (OWN, the file
+// it was loaded from or saved to), or for a report the last run's REPORT,
+// when that holds the kind of text the window holds; else OWN's folder, or
+// START when the window has no file.  A file of the other kind is never
+// offered.
+std::string offered_name(TextKind text, const FileOnDisk& own, const FileOnDisk& report, const std::string& start);
 
 // The report named on the first line that starts with ">OUTFILE:" (any case,
 // blanks before it allowed), read as the engine reads it: leading blanks and

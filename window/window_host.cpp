@@ -41,8 +41,8 @@
 #include <cerrno>
 #include <csignal>
 #include <condition_variable>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -167,6 +167,7 @@ struct WindowHost::State {
     bool asking_to_close = false;
     int exit_status = 0;
     QString program_status;  // the last status the program set
+    QString status_before_enter;  // the status the pause prompt replaced
     QAction* pause_action = nullptr;
     QAction* resume_action = nullptr;
     QEventLoop* loop = nullptr;
@@ -272,12 +273,22 @@ struct WindowHost::State {
         }
     }
 
+    // Enter at the pause prompt: the program goes on, under the status it
+    // had before the prompt.
     bool take_enter() {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (!waiting_for_enter) return false;
-        waiting_for_enter = false;
-        resumed.notify_all();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!waiting_for_enter) return false;
+            waiting_for_enter = false;
+            resumed.notify_all();
+        }
+        if (!program_ended && program_status == QLatin1String(kWaitingForEnter)) show_status(status_before_enter);
         return true;
+    }
+
+    bool is_waiting_for_enter() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return waiting_for_enter;
     }
 
     bool is_paused() {
@@ -550,7 +561,11 @@ void WindowHost::pause() {
     s.waiting_for_enter = true;
     s.post([&s] {
         s.drain();
-        s.show_status(QString::fromLatin1(kWaitingForEnter));
+        // Enter may have been taken before this was shown.
+        if (s.is_waiting_for_enter()) {
+            s.status_before_enter = s.program_status;
+            s.show_status(QString::fromLatin1(kWaitingForEnter));
+        }
         s.text->setFocus();
     });
     s.resumed.wait(lock, [&s] { return !s.waiting_for_enter; });

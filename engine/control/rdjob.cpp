@@ -81,7 +81,11 @@ class KeywordLineSource final : public rt::RecordSource {
 public:
     explicit KeywordLineSource(bool checked) : checked_(checked) {}
     bool next_record(std::string& record) override {
-        if (!unit_.next_record(record)) return false;
+        // The file ending after the keyword leaves its values missing too.
+        if (!unit_.next_record(record)) {
+            if (checked_ && keyword_read_) throw ValuesMissing();
+            return false;
+        }
         const std::size_t first = record.find_first_not_of(" \t\r");
         if (first == std::string::npos) return true;
         if (checked_ && keyword_read_ && record[first] == '>') throw ValuesMissing();
@@ -287,7 +291,8 @@ void read_outfile(JOBSET& job) {
     job.VERBOS = padded(verbosity, 5);
     if (key != ">OUTFILE:") FATAL(f.t30a41, "FATAL ERROR: Keyword  >OUTFILE:   missing");
     require_name(job.OUTFIL, ">OUTFILE:");
-    if (!is_word(job.VERBOS, "SHORT") && !is_word(job.VERBOS, "LONG")) refuse_word(">OUTFILE:", verbosity, "SHORT or LONG");
+    if (!is_word(verbosity, "SHORT") && !is_word(verbosity, "LONG"))
+        refuse_word(">OUTFILE:", verbosity, "SHORT or LONG");
 }
 
 void read_metric(JOBSET& job) {
@@ -473,7 +478,7 @@ void read_score_and_plot(JOBSET& job) {
     if (is_word(job.PLTOPT, "ALL") && is_word(job.SCRMTH, "NOSCORE"))
         FATAL(f.plots, "FATAL ERROR: You have requested factor score plots", "without computing factor scores.");
     static constexpr std::string_view plots[] = {"NONE", "LOADINGS", "SCORES", "ALL"};
-    if (std::none_of(std::begin(plots), std::end(plots), [&](std::string_view p) { return is_word(job.PLTOPT, p); }))
+    if (std::none_of(std::begin(plots), std::end(plots), [&](std::string_view p) { return is_word(plot, p); }))
         refuse_word(">PLOT:", plot, "NONE, LOADINGS, SCORES or ALL");
 }
 
@@ -572,6 +577,10 @@ void read_format(JOBSET& job) {
     at_end([&] { rt::read(LUJOB, layouts().format, key, job.DATFMT); });
     UPCASE(key);
     if (key != ">FORMAT:") FATAL(layouts().t30a40, "FATAL ERROR: Keyword  >FORMAT:   missing");
+    // Raw data and a loading matrix are read through the format: without
+    // one the read could say only that the format is bad.
+    if (trimmed(job.DATFMT).empty() && (is_word(job.DATTYP, "RAW") || is_word(job.MODTYP, "ROT")))
+        FATAL("FATAL ERROR: The >FORMAT: line lacks values: it needs the format of the data file");
 }
 
 // Marks every file the job names for reading, read already or to be read

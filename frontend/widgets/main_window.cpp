@@ -290,7 +290,9 @@ bool MainWindow::document_closing(DocumentWindow* doc) {
 bool MainWindow::maybe_save(DocumentWindow* doc) {
     if (!doc || !doc->modified()) return true;
     switch (prompts_.ask_unsaved(kRunCaption, kUnsavedQuestion)) {
-        case Unsaved::Save: return doc == principal_ ? save_principal() : save_document(doc, "Save");
+        case Unsaved::Save:
+            if (doc == principal_) return save_principal();
+            return save_document(doc, "Save", text_kind(doc->text())).has_value();
         case Unsaved::Discard: doc->set_unmodified(); return true;
         case Unsaved::Cancel: break;
     }
@@ -329,48 +331,50 @@ void MainWindow::file_build() {
 
 namespace {
 
-// What the file at PATH holds; Empty when it cannot be read.
-TextKind file_kind(const QString& path) {
+// The file at PATH and what it holds, named as the questions show it.  A
+// folder is no file to replace: writing to it fails with its reason.
+FileOnDisk on_disk(const QString& path) {
+    FileOnDisk file{ss(QDir::toNativeSeparators(path))};
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists() || info.isDir()) return file;
+    file.exists = true;
     QByteArray bytes;
-    if (path.isEmpty() || DocumentWindow::read_file(path, bytes)) return TextKind::Empty;
-    return text_kind(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (!DocumentWindow::read_file(path, bytes))
+        file.kind = text_kind(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return file;
 }
 
 }  // namespace
 
-QString MainWindow::offered_name(DocumentWindow* doc, TextKind kind) const {
-    // The file the window was loaded from or saved to, or for a report the
-    // last run's, when it holds the kind of text the window holds; else its
-    // folder.  A text of the other kind never offers that file's name.
-    if (!doc->path().isEmpty() && file_kind(doc->path()) == kind) return doc->path();
-    const QString report = qs(state_.report);
-    if (kind == TextKind::Report && !report.isEmpty() && file_kind(report) == kind) return report;
-    const QString folder = doc->path().isEmpty() ? QString() : QFileInfo(doc->path()).absolutePath();
-    return folder.isEmpty() ? qs(state_.start_directory) : folder;
-}
-
-bool MainWindow::save_document(DocumentWindow* doc, const QString& title, QString* saved) {
-    const TextKind kind = text_kind(doc->text());
-    const std::optional<std::string> chosen =
-        prompts_.save_file(ss(title), kSaveFilter, ss(offered_name(doc, kind)));
-    if (!chosen) return false;
-    const QString path = qs(*chosen);
-    const std::string question = replace_question(kind, file_kind(path), ss(QDir::toNativeSeparators(path)));
-    if (!question.empty() && !prompts_.confirm(kRunCaption, question)) return false;
+std::optional<QString> MainWindow::save_document(DocumentWindow* doc, const QString& title, TextKind kind) {
+    // The dialog does not ask before it replaces a file: the question below
+    // does, naming a file of the other kind.  No offers the dialog again.
+    std::string start = offered_name(kind, on_disk(doc->path()),
+                                     kind == TextKind::Report ? on_disk(qs(state_.report)) : FileOnDisk{},
+                                     state_.start_directory);
+    QString path;
+    for (;;) {
+        const std::optional<std::string> chosen = prompts_.save_file(ss(title), kSaveFilter, start);
+        if (!chosen) return std::nullopt;
+        path = qs(*chosen);
+        const std::string question = replace_question(kind, on_disk(path));
+        if (question.empty() || prompts_.confirm(kRunCaption, question)) break;
+        start = *chosen;
+    }
     if (const auto failed = doc->save(path)) {
         message(error_text("The file could not be saved:", path, *failed));
-        return false;
+        return std::nullopt;
     }
-    if (saved) *saved = QFileInfo(path).absoluteFilePath();
-    return true;
+    return QFileInfo(path).absoluteFilePath();
 }
 
 bool MainWindow::save_principal() {
-    QString saved;
     DocumentWindow* doc = principal();
-    if (!save_document(doc, "Save", &saved)) return false;
+    const TextKind kind = text_kind(doc->text());
+    const std::optional<QString> saved = save_document(doc, "Save", kind);
+    if (!saved) return false;
     // A report saved is not a job to run: Run keeps the job it had.
-    if (text_kind(doc->text()) != TextKind::Report) job_file_read_or_written(state_, ss(saved));
+    if (kind != TextKind::Report) job_file_read_or_written(state_, ss(*saved));
     return true;
 }
 
@@ -379,7 +383,7 @@ void MainWindow::file_save() { save_principal(); }
 void MainWindow::file_save_as() {
     run_refused_until_saved(state_);
     if (documents().isEmpty()) return;
-    save_document(principal(), "Save As");
+    save_document(principal(), "Save As", text_kind(principal()->text()));
 }
 
 QPrinter& MainWindow::printer() {

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QProcessEnvironment>
 #include <memory>
+#include <optional>
 
 #include "frontend/shell.h"
 #include "frontend/widgets/document_window.h"
@@ -99,9 +100,9 @@ private:
     void message(const QString& text);
     // Asks before a changed text is replaced or closed; false: leave it.
     bool maybe_save(DocumentWindow* doc);
-    bool save_document(DocumentWindow* doc, const QString& title, QString* saved = nullptr);
-    // The name File > Save offers for a window holding text of KIND.
-    QString offered_name(DocumentWindow* doc, TextKind kind) const;
+    // Saves DOC, which holds text of KIND, where the user chooses: the full
+    // path written; nothing when cancelled or the write failed.
+    std::optional<QString> save_document(DocumentWindow* doc, const QString& title, TextKind kind);
     bool save_principal();
     bool document_closing(DocumentWindow* doc);
     void set_running(bool running);

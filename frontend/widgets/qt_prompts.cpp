@@ -56,7 +56,8 @@ std::optional<std::string> QtPrompts::open_file(const std::string& title, const 
 
 std::optional<std::string> QtPrompts::save_file(const std::string& title, const std::string& filter,
                                                 const std::string& start) {
-    const QString name = QFileDialog::getSaveFileName(parent_, qs(title), qs(start), qt_filter(filter));
+    const QString name = QFileDialog::getSaveFileName(parent_, qs(title), qs(start), qt_filter(filter), nullptr,
+                                                      QFileDialog::DontConfirmOverwrite);
     if (name.isEmpty()) return std::nullopt;
     return ss(name);
 }

@@ -307,6 +307,19 @@ TEST_F(EngineReadsWizard, EverySkippedDialogStillGivesAJobTheEngineRuns) {
         EXPECT_NE(window_.find("Finished"), std::string::npos) << window_;
         EXPECT_NE(orv::testing::read_file(dir_ / "skip.out").find("COMMAND LISTING"), std::string::npos);
     }
+
+    // Raw data cannot be read without the format the skipped dialog leaves
+    // blank: the stop names the line to fill in.
+    JobAnswers raw = example("raw");
+    raw.skipped = {Dialog::Format};
+    const std::string text = compose(raw);
+    EXPECT_NE(text.find(">FORMAT:  \r\n"), std::string::npos) << text;
+    orv::testing::write_file(dir_ / "raw.in", text);
+    ASSERT_EQ(run("raw"), 1) << text << window_;
+    EXPECT_NE(window_.find("FATAL ERROR: The >FORMAT: line lacks values: it needs the format of the data file\n"),
+              std::string::npos)
+        << window_;
+    EXPECT_EQ(window_.find("Bad format"), std::string::npos) << window_;
 }
 
 // Names with an apostrophe and a comma survive the reader.

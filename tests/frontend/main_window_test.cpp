@@ -91,6 +91,11 @@ protected:
         shell.files.push_back(file.toStdString());
         trigger(command);
     }
+    // save_as over a file that is there, Yes to the question before it.
+    void replace_as(const char* command, const QString& file) {
+        shell.confirmed.push_back(true);
+        save_as(command, file);
+    }
     bool runnable() { return window->state().run_allowed; }
     DocumentWindow* principal() { return window->existing_principal(); }
 
@@ -230,7 +235,8 @@ TEST_F(Shell, OpenEditAndSaveKeepLineEndsAndMakeTheSavedFileTheJob) {
     write_file(path("unix.in"), ">TITLE: unix\n");
     open(path("unix.in"));
     QTest::keyClicks(principal()->editor(), "* ");
-    save_as("mnuFileSave", path("unix.in"));
+    replace_as("mnuFileSave", path("unix.in"));
+    EXPECT_EQ(shell.confirmations.back(), path("unix.in").toStdString() + " already exists.\nDo you want to replace it?");
     EXPECT_EQ(read_all(path("unix.in")), "* >TITLE: unix\n");
     // Save As writes but makes the job unrunnable until Open or Save.
     save_as("mnuFileSaveAs", path("copy.in"));
@@ -242,7 +248,7 @@ TEST_F(Shell, OpenEditAndSaveKeepLineEndsAndMakeTheSavedFileTheJob) {
     write_file(path("latin.in"), ">TITLE: Gr\xF6\xDF" "e\r\n");
     open(path("latin.in"));
     EXPECT_EQ(plain(principal()), QString::fromUtf8(">TITLE: Gr\xC3\xB6\xC3\x9F" "e\n"));
-    save_as("mnuFileSave", path("latin.in"));
+    replace_as("mnuFileSave", path("latin.in"));
     EXPECT_EQ(read_all(path("latin.in")), ">TITLE: Gr\xF6\xDF" "e\r\n");
 }
 
@@ -250,7 +256,7 @@ TEST_F(Shell, OddBytesSurviveOpenAndSave) {
     const QByteArray odd = QByteArray("a\rb\r\n\tc\r\n", 10) + QByteArray("\xEF\xBB\xBF bom\r\n");
     write_file(path("odd.in"), odd);
     open(path("odd.in"));
-    save_as("mnuFileSave", path("odd.in"));
+    replace_as("mnuFileSave", path("odd.in"));
     EXPECT_EQ(read_all(path("odd.in")), odd);
 }
 
@@ -761,25 +767,32 @@ TEST_F(RealEngine, SaveOffersTheNameOfWhatTheWindowHolds) {
     const QByteArray report = read_all(path("example.out"));
     ASSERT_TRUE(plain(principal()).contains("Example - twelve items, two factors"));
 
-    // The report over the command file: asked, and No keeps the job.
+    // The report over the command file: asked, and No keeps the job and
+    // offers the dialog again at the name refused (here cancelled).
     save_as("mnuFileSave", path("example.in"));
-    EXPECT_EQ(shell.save_starts.back(), path("example.out").toStdString());
+    ASSERT_EQ(shell.save_starts.size(), 2u);
+    EXPECT_EQ(shell.save_starts[0], path("example.out").toStdString());
+    EXPECT_EQ(shell.save_starts[1], path("example.in").toStdString());
     ASSERT_EQ(shell.confirmations.size(), 1u);
     EXPECT_EQ(shell.confirmations.back(),
               path("example.in").toStdString() + " holds command text.\nWrite the report over the command file?");
     EXPECT_EQ(read_all(path("example.in")), job);
-    // Saved under its own name, nothing is asked; the job Run runs stays.
-    save_as("mnuFileSave", path("example.out"));
-    EXPECT_EQ(shell.confirmations.size(), 1u);
+    // Saved under its own name, only the plain question is asked; the job
+    // Run runs stays.
+    replace_as("mnuFileSave", path("example.out"));
+    ASSERT_EQ(shell.confirmations.size(), 2u);
+    EXPECT_EQ(shell.confirmations.back(), path("example.out").toStdString() + " already exists.\nDo you want to replace it?");
     EXPECT_EQ(read_all(path("example.out")), report);
     EXPECT_EQ(window->state().open_file, path("example.in").toStdString());
 
     // Command text in the window that showed the report (a wizard build):
     // the report's name is not offered, and writing over it is asked.
     window->set_text(job.toStdString());
+    const std::size_t offers = shell.save_starts.size();
     save_as("mnuFileSave", path("example.out"));
-    EXPECT_EQ(shell.save_starts.back(), dir.path().toStdString());
-    ASSERT_EQ(shell.confirmations.size(), 2u);
+    ASSERT_EQ(shell.save_starts.size(), offers + 2);  // No: offered again
+    EXPECT_EQ(shell.save_starts[offers], dir.path().toStdString());
+    ASSERT_EQ(shell.confirmations.size(), 3u);
     EXPECT_EQ(shell.confirmations.back(), path("example.out").toStdString() +
                                               " holds a report, not command text.\nWrite the command text over the report?");
     EXPECT_EQ(read_all(path("example.out")), report);

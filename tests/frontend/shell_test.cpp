@@ -119,6 +119,54 @@ TEST(RunPermission, OnlyAfterAFileWasReadOrWritten) {
     EXPECT_EQ(s.open_file, "/jobs/a job.in");
 }
 
+// ---- Saving ------------------------------------------------------------------
+
+TEST(Saving, OffersTheNameOfAFileHoldingTheWindowsKindOfText) {
+    constexpr TextKind C = TextKind::Command, R = TextKind::Report, E = TextKind::Empty;
+    const FileOnDisk job{"/jobs/a job.in", true, C}, report{"/runs/a job.out", true, R};
+    const FileOnDisk none{}, root_file{"/a.in", true, C}, relative{"a.in", true, C};
+    const struct {
+        TextKind text;
+        FileOnDisk own, last_report;
+        const char* offered;
+    } cases[] = {
+        {C, job, report, "/jobs/a job.in"},
+        {R, job, report, "/runs/a job.out"},  // the window showed the run's report
+        {R, report, none, "/runs/a job.out"},
+        {C, report, report, "/runs"},         // command text typed over a report
+        {R, job, {"/runs/gone.out", false, E}, "/jobs"},
+        {R, job, {"/runs/x.out", true, C}, "/jobs"},  // the report's name now holds a job
+        {C, none, report, "/start"},
+        {E, {"/jobs/empty.in", true, E}, none, "/jobs/empty.in"},
+        {R, root_file, none, "/"},
+        {R, relative, none, "/start"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.own.path + " " + c.last_report.path);
+        EXPECT_EQ(offered_name(c.text, c.own, c.last_report, "/start"), c.offered);
+    }
+}
+
+TEST(Saving, AsksBeforeReplacingAndNamesAFileOfTheOtherKind) {
+    constexpr TextKind C = TextKind::Command, R = TextKind::Report, E = TextKind::Empty;
+    const std::string plain = "/d/f already exists.\nDo you want to replace it?";
+    const struct {
+        TextKind text;
+        bool exists;
+        TextKind file;
+        std::string question;
+    } cases[] = {
+        {C, false, E, ""},
+        {C, true, C, plain},
+        {R, true, R, plain},
+        {C, true, E, plain},
+        {E, true, R, plain},
+        {C, true, R, "/d/f holds a report, not command text.\nWrite the command text over the report?"},
+        {R, true, C, "/d/f holds command text.\nWrite the report over the command file?"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(replace_question(c.text, {"/d/f", c.exists, c.file}), c.question);
+}
+
 // ---- Report name -------------------------------------------------------------
 
 TEST(ReportName, TakenAsTheEngineReadsIt) {

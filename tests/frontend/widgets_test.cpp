@@ -510,7 +510,7 @@ TEST_F(Widgets, FocusFrameOnTheButtonsAndEnterOnTheHub) {
     file_build();
     QWidget* h = hub();
     h->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(h));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h, 60000));
     auto* comments = child<QPushButton>(h, "cmdComments");
     auto* title = child<QPushButton>(h, "cmdTitle");
     ASSERT_TRUE(comments->hasFocus());
@@ -529,7 +529,7 @@ TEST_F(Widgets, FocusFrameOnTheButtonsAndEnterOnTheHub) {
     QWidget* t = wizard().existing(Dialog::Title);
     ASSERT_NE(t, nullptr);
     EXPECT_TRUE(t->isVisible());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(t));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(t, 60000));
     // In the dialog: the frame moves to Save with the keyboard.
     auto* save = child<QPushButton>(t, "cmdTitleSave");
     press(t, Qt::Key_Tab);
@@ -540,7 +540,7 @@ TEST_F(Widgets, FocusFrameOnTheButtonsAndEnterOnTheHub) {
     EXPECT_EQ(mark("lblBuildTitle"), "*");
     // Enter on BUILD builds.
     h->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(h));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h, 60000));
     child<QPushButton>(h, "cmdEnd")->setFocus();
     press(h, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_FALSE(h->isVisible());

@@ -25,6 +25,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -35,6 +36,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/io_error.h"
@@ -314,23 +316,30 @@ TEST_F(WindowHostTest, PauseWaitsForEnterThenTheStopAsks) {
     EXPECT_FALSE(script.unexpected());
 }
 
-TEST_F(WindowHostTest, KeypadEnterAlsoReleasesThePause) {
+// A program that goes on computing after its prompt (as the moment check
+// does) shows "Running" again once Enter is taken.
+TEST_F(WindowHostTest, KeypadEnterAlsoReleasesThePauseAndTheRunGoesOn) {
     WindowHost& h = make();
     std::atomic<bool>& resumed = flag_;
+    std::atomic<bool> checked{false};
     h.start([&] {
         return run_program([&] {
             host().pause();
             resumed = true;
+            while (!checked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             host().set_end_mode(static_cast<int>(EndMode::Close));
         });
     });
-    ASSERT_TRUE(shows("Press Enter to continue"));
+    EXPECT_TRUE(shows("Press Enter to continue"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status() == "Stopped: press Enter"; }, kHangGuardMs));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             QTest::keyClick(text(), Qt::Key_Enter, Qt::KeypadModifier);
             return resumed.load();
         },
         kHangGuardMs));
+    EXPECT_EQ(status(), "Running");
+    checked = true;
     EXPECT_EQ(h.wait(), 0);
 }
 

@@ -264,15 +264,17 @@ TEST_F(ReaderTest, FileEndingWhereAKeywordLineShouldStand) {
             EXPECT_FALSE(fs::exists(dir_ / "report.out"));
         }
     }
-    // A value missing at the end of a line that is there is still the
-    // run-time's end of file, naming the command file.
+    // A value missing at the end of a line that is there: the stop names
+    // the line's keyword, not the end of the command file.
     Job job = base();
     job.lines.erase(job.find(">OUTFILE:"), job.lines.end());
     job.lines.push_back(">OUTFILE: out.txt");
     const Outcome out = run(job);
     ASSERT_FALSE(out.records.empty());
-    EXPECT_NE(out.records.back().find("End of file"), std::string::npos) << out.records.back();
-    EXPECT_NE(out.records.back().find("unit 12"), std::string::npos) << out.records.back();
+    EXPECT_EQ(out.records.front(),
+              at(30, "FATAL ERROR: The >OUTFILE: line lacks values: it needs the report file and SHORT or LONG"));
+    EXPECT_EQ(out.records.back(), kStopLine);
+    EXPECT_EQ(out.status, 1);
 }
 
 // Counts that other inputs do not need: a correlation or loading matrix is
