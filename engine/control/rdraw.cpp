@@ -443,8 +443,8 @@ RawTally RDRAW(const std::string& DATFMT, int NSUBJ, int NVAR, DataArray& SUBJID
         // declared subject (up to an eighth more): most often the format
         // takes a subject number the file lacks, or more fields than a line
         // holds, so that every subject runs on into the next line.  A file
-        // laid out in several records a subject that merely holds too few
-        // subjects reads fewer records, or many more.
+        // truly laid out in several records a subject that just holds too
+        // few subjects mostly gives fewer records than that, or many more.
         const long long nsubj = NSUBJ;
         if (end.per < 2 || end.records < nsubj || end.records - nsubj > nsubj / 8)
             stop_file_ends(rt::unit_file_name(LUDAT), end.records, held);
