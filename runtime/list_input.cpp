@@ -43,9 +43,12 @@ std::string shown(std::string_view text) { return shown_text(text); }
 struct ListInput::Impl {
     enum class Next { Null, Value, End };
 
+    // The message names where the value lies when the source can tell.
     static IoError conversion(const ListInput& in, const char* what) {
+        const std::string place = in.source_.place();
         return in.source_.error(IoErrorKind::Conversion, std::string(what) + " for item " + std::to_string(in.item_) +
-                                                             " in list input: " + shown(in.value_));
+                                                             " in list input: " + shown(in.value_) +
+                                                             (place.empty() ? "" : " (" + place + ")"));
     }
 
     // Moves to the next character that is not a blank, reading records as

@@ -102,6 +102,8 @@ bool never_smoothed(const JOBSET& job) {
     return job.SMOOPT == "SM" && is_word(job.DATTYP, "RAW") && (job.METRIC == "CO" || job.METRIC == "IP");
 }
 
+bool raw_said_smoothed(const JOBSET& job) { return job.SMOOPT == "PS" && is_word(job.DATTYP, "RAW"); }
+
 void CORSTG(JOBSET& job, RUNDATA& run) {
     const int nvar = job.NVAR;
     const auto size = static_cast<std::size_t>(nvar) * static_cast<std::size_t>(nvar);
@@ -163,6 +165,7 @@ void CORSTG(JOBSET& job, RUNDATA& run) {
     }
 
     if (never_smoothed(job)) console("Smoothing not done: Pearson correlations of raw data are never smoothed");
+    if (raw_said_smoothed(job)) console("Smoothing not done: PS is for a correlation matrix read as input");
     if (job.SMOOPT == "SM") {
         const bool named = (raw && (m == "DI" || m == "DC" || m == "OR" || m == "CD")) ||
                            (is_word(job.DATTYP, "COR") && (m == "DI" || m == "OR" || m == "CD"));

@@ -1,5 +1,6 @@
 #include "engine/control/echojb.h"
 
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <type_traits>
@@ -22,17 +23,26 @@ std::string field(const std::string& text, std::size_t width) {
     return out;
 }
 
+// VALUE in exponent form, with the letter E also for a three-digit exponent.
+std::string exponent_form(double value) {
+    const std::string text = rt::format_records(rt::parse_format("(ES9.3)"), value);
+    return text.find('E') != std::string::npos ? text : rt::format_records(rt::parse_format("(ES10.3E3)"), value);
+}
+
 // VALUE as the edit descriptor EDIT writes it or, when it does not fit that
 // field, in the fewest columns that hold it: every number of the head is
-// shown in full, never as a field of asterisks, and a value too small for
-// the field's decimals in exponent form rather than as zero.
+// shown in full, never as a field of asterisks; a real of 1e10 or more in
+// exponent form rather than as a long line of digits, and one too small
+// for the field's decimals in exponent form rather than as zero.
 template <typename T>
 std::string in_full(const char* edit, T value) {
+    if constexpr (std::is_floating_point_v<T>) {
+        if (std::fabs(value) >= 1e10) return exponent_form(value);
+    }
     const std::string text = rt::format_records(rt::parse_format(edit), value);
     if (text.find('*') == std::string::npos) {
         if constexpr (std::is_floating_point_v<T>) {
-            if (value != 0 && text.find_first_of("123456789") == std::string::npos)
-                return rt::format_records(rt::parse_format("(ES9.3)"), value);
+            if (value != 0 && text.find_first_of("123456789") == std::string::npos) return exponent_form(value);
         }
         return text;
     }
@@ -94,8 +104,9 @@ void model_block(const JOBSET& job, const std::vector<std::string>& notes) {
 
     const std::string smoopt = field(job.SMOOPT, 2);
     // Pearson correlations of raw data are never smoothed, whatever the
-    // option says.
-    const bool smoothed = (smoopt == "SM" || smoopt == "PS") && !never_smoothed(job);
+    // option says; PS (smoothed before) holds for a matrix read as input
+    // only.
+    const bool smoothed = (smoopt == "SM" && !never_smoothed(job)) || (smoopt == "PS" && !raw_said_smoothed(job));
     const std::string smoothing = smoothed ? "Smoothed   " : "Unsmoothed ";
 
     const std::string metric = field(job.METRIC, 2);

@@ -44,8 +44,9 @@ void blank_fields(const JOBSET& job, const RUNDATA& run, std::vector<std::string
 // Records after the declared subjects: the file holds more than was read.
 void more_subjects(const JOBSET& job, const RUNDATA& run, std::vector<std::string>& notes) {
     const long long after = run.TALLY.records_after;
-    if (after == 0) return;
     const auto per = static_cast<long long>(run.TALLY.records_per_subject);
+    // No subject read (none declared): the records cannot be told as subjects.
+    if (after == 0 || per == 0) return;
     const long long rest = after % per;
     std::string held = count_of(job.NSUBJ + after / per, "subject", "subjects");
     if (rest > 0) held += " and " + count_of(rest, "record", "records") + " more";
@@ -61,6 +62,10 @@ std::vector<std::string> input_notes(const JOBSET& job, const RUNDATA& run) {
     if (never_smoothed(job)) {
         notes.push_back("NOTE: Smoothing (SM on >METRIC:) was asked for and not done:");
         notes.push_back("  Pearson correlations of raw data are never smoothed");
+    }
+    if (raw_said_smoothed(job)) {
+        notes.push_back("NOTE: PS on >METRIC: (smoothed before) applies to a correlation matrix");
+        notes.push_back("  read as input; the correlations of the raw data were not smoothed");
     }
     // A correlation matrix read as input is smoothed in memory only.
     if (job.SMOOPT == "SM" && job.METRIC == "CO" && is_word(job.DATTYP, "COR") && CODSEL(job, "SMO")) {

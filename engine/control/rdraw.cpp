@@ -108,7 +108,7 @@ public:
     }
     std::string place() const override {
         return "line " + std::to_string(base_ + static_cast<long long>(next_)) + " of the file, subject " +
-               std::to_string(subject_ + 1);
+               std::to_string(subject_ + 1) + " in file order";
     }
 
 private:
@@ -439,10 +439,15 @@ RawTally RDRAW(const std::string& DATFMT, int NSUBJ, int NVAR, DataArray& SUBJID
     } catch (const ShortFile& end) {
         const std::string held =
             std::to_string(end.subjects) + " of the " + std::to_string(NSUBJ) + " subjects declared on >DATA:";
-        if (end.per < 2) stop_file_ends(rt::unit_file_name(LUDAT), end.records, held);
-        // A subject over several records: most often the format takes a
-        // subject number the file lacks, or more fields than a line holds,
-        // so that every subject runs on into the next line.
+        // A subject over several records in a file of about one record per
+        // declared subject (up to an eighth more): most often the format
+        // takes a subject number the file lacks, or more fields than a line
+        // holds, so that every subject runs on into the next line.  A file
+        // truly laid out in several records a subject that just holds too
+        // few subjects mostly gives fewer records than that, or many more.
+        const long long nsubj = NSUBJ;
+        if (end.per < 2 || end.records < nsubj || end.records - nsubj > nsubj / 8)
+            stop_file_ends(rt::unit_file_name(LUDAT), end.records, held);
         stop_file_ends(rt::unit_file_name(LUDAT), end.records, held,
                        "Likely cause: >FORMAT: reads each subject from " + std::to_string(end.per) +
                            " records (a subject number first, then " + std::to_string(NVAR) +

@@ -26,7 +26,8 @@ struct RawTally {
 // whose message names the line of the file and the subject; the end of the
 // file before the last subject stops it with a message naming the file,
 // the records read, the whole subjects among them and NSUBJ, and, where a
-// subject takes several records, on the line after its likely cause; a
+// subject takes several records and the file about one record per declared
+// subject, on the line after its likely cause; a
 // value or an identifier that is not a finite number (NaN, an infinity)
 // stops it with a message naming the file, its record and the value.  When
 // several subjects fail, the error is the first failing subject's.

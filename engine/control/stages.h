@@ -14,6 +14,9 @@ void CORSTG(JOBSET& job, RUNDATA& run);
 // computed from raw data (metrics CO and IP), which are never smoothed:
 // they are positive semidefinite as computed.
 bool never_smoothed(const JOBSET& job);
+// True when the job says its matrix was smoothed before (PS) but reads raw
+// data: the correlations it computes are not smoothed.
+bool raw_said_smoothed(const JOBSET& job);
 // The correlation matrix in the report (LONG reports).
 void CORPRT(const JOBSET& job, RUNDATA& run);
 // The boundary warnings of the polychoric correlations held by CORSTG,

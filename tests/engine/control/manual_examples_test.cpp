@@ -72,6 +72,26 @@ protected:
         return found->second;
     }
     std::map<std::string, std::pair<std::string, std::string>> runs_;
+
+    // COMMAND, the conversion of CSV into TARGET, run on other files: past
+    // subject 9,999 every value stays in its columns, and a value wider
+    // than its field stops it with the line and field named.
+    void converts_in_place(std::string command, const std::string& csv, const std::string& target) {
+        command.replace(command.rfind(csv), csv.size(), "in.csv");
+        command.replace(command.rfind(target), target.size(), "out.dat");
+        command.erase(command.find_last_not_of('\n') + 1);
+        std::string many;
+        for (int i = 1; i < 10001; ++i) many += "4,3,,2,4\n";
+        put(at("in.csv"), many + "5,-1,10,100,1\n");
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const std::string out = get(at("out.dat"));
+        EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2)), "\n 10001  5 -1 10100  1\n");
+        EXPECT_NE(out.find("\n  9999  4  3     2  4\n 10000  4  3     2  4\n"), std::string::npos);
+
+        put(at("in.csv"), "4,3,5\n2,-1.5,3\n");
+        EXPECT_NE(std::system((command + " 2> err.txt").c_str()), 0);
+        EXPECT_EQ(get(at("err.txt")), "line 2: field 2 too wide\n");
+    }
 };
 
 TEST_F(ManualExamples, EveryShownJobResultAndConversionHolds) {
@@ -97,6 +117,7 @@ TEST_F(ManualExamples, EveryShownJobResultAndConversionHolds) {
             const std::string command = "cd '" + dir_.string() + "' && " + block.text;
             EXPECT_EQ(std::system(command.c_str()), 0) << command;
             EXPECT_EQ(get(at(target)), expected);
+            converts_in_place(command, name, target);
         } else {
             ADD_FAILURE() << "a block the test does not know";
         }

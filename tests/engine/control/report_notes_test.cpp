@@ -4,6 +4,7 @@
 // every number of the report's head in full.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,37 +39,102 @@ protected:
     bool has(const std::string& text, const std::string& in) { return in.find(text) != std::string::npos; }
 };
 
-// A value that cannot be converted is named by the line of the file and
-// the subject, beside the run-time's own words: subject 4 of a format that
-// takes two lines a subject stands on lines 7 and 8.
-TEST_F(ReportNotes, BadValueNamesItsLineAndSubject) {
+// Subjects of one line each in (F6.0,3F2.0), numbered from 1: variable 1
+// blank in every tenth, variable 3 in every thousandth.
+std::string numbered_lines(int n) {
     std::string data;
-    for (int i = 1; i <= 6; ++i)
-        data += (i < 10 ? " " : "") + std::to_string(i) + " 1 2\n" + (i == 4 ? "NA\n" : " 3\n");
-    put(at("data.dat"), data);
-    put(at("job.in"), job_text("data.dat", 6, "CO RAW NS", "(F2.0,2F2.0/F2.0)"));
-    EXPECT_EQ(run("job.in"), 1);
-    EXPECT_TRUE(has("Bad value during read: bad infinity or NaN in real field (item 4, descriptor F2.0, record 2 of "
-                    "this read, line 8 of the file, subject 4) (unit 10, file " +
-                        at("data.dat").string() + ")",
-                    window_))
-        << window_;
+    char line[32];
+    for (int i = 1; i <= n; ++i) {
+        std::snprintf(line, sizeof line, "%6d%2d%2d%2d\n", i, i % 5 + 1, i % 7 + 1, i % 3 + 1);
+        if (i % 10 == 0) line[6] = line[7] = ' ';
+        if (i % 1000 == 0) line[10] = line[11] = ' ';
+        data += line;
+    }
+    return data;
+}
+
+// A value that cannot be converted is named by the line of the file (and,
+// in raw data, the subject in file order), beside the run-time's own words:
+// in the first window, in a later one of a large file, in the subject the
+// end of the file cuts short after the whole windows, and in a correlation
+// file read freely.
+TEST_F(ReportNotes, BadValueNamesItsLineAndSubject) {
+    std::string pairs;
+    for (int i = 1; i <= 6; ++i) pairs += " " + std::to_string(i) + " 1 2\n" + (i == 4 ? "NA\n" : " 3\n");
+    std::string later = numbered_lines(70000);
+    later.replace(later.find("\n 69001") + 9, 2, "NA");  // variable 2
+    std::string tail;
+    for (int i = 1; i <= 35000; ++i)
+        tail += std::string(6 - std::to_string(i).size(), ' ') + std::to_string(i) + " 1 2\n 3\n";
+    tail += " 35001 1NA\n";
+    const std::string runtime = "Bad value during read: bad infinity or NaN in real field ";
+    const struct {
+        std::string data, metric, format;
+        int nsubj;
+        std::string message;
+    } cases[] = {
+        {pairs, "CO RAW NS", "(F2.0,2F2.0/F2.0)", 6,
+         runtime + "(item 4, descriptor F2.0, record 2 of this read, line 8 of the file, subject 4 in file order)"},
+        {later, "CO RAW NS", "(F6.0,3F2.0)", 70000,
+         runtime + "(item 3, descriptor F2.0, record 1 of this read, line 69001 of the file, subject 69001 in "
+                   "file order)"},
+        {tail, "CO RAW NS", "(F6.0,2F2.0/F2.0)", 35001,
+         runtime + "(item 3, descriptor F2.0, record 1 of this read, line 70001 of the file, subject 35001 in "
+                   "file order)"},
+        {"1 .5 .3\n.5 1 .2\n.3 NA 1\n", "CO COR NS", "(3F2.0)", 100,
+         "bad real number for item 2 in list input: 'NA' (line 3 of the file)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        put(at("data.dat"), c.data);
+        put(at("job.in"), job_text("data.dat", c.nsubj, c.metric, c.format));
+        EXPECT_EQ(run("job.in"), 1);
+        EXPECT_TRUE(has(c.message + " (unit 10, file " + at("data.dat").string() + ")", window_)) << window_;
+    }
+
+    // Without the bad value the large file reads whole, and the blank
+    // fields the threads met are counted per item.
+    put(at("data.dat"), numbered_lines(70000));
+    put(at("job.in"), job_text("data.dat", 70000, "CO RAW NS", "(F6.0,3F2.0)"));
+    EXPECT_EQ(run("job.in"), 0) << window_;
+    EXPECT_TRUE(has("WARNING: 7070 blank fields of the data file read as 0 (no missing-value code):\n"
+                    "  Variable 1: 7000 blank fields\n  Variable 3: 70 blank fields\n",
+                    report()))
+        << report();
 }
 
 // A file without the subject-number column under a format that expects one
 // runs each subject over two lines and ends early: the message says so on
-// the line after.
+// the line after.  A file laid out in two lines a subject that holds too
+// few subjects gets the first line alone.
 TEST_F(ReportNotes, FileEndingEarlySaysTheLikelyCause) {
-    put(at("data.dat"), " 1 2 3\n 2 3 1\n 3 1 2\n 1 1 2\n 2 2 3\n 3 3 1\n");
-    put(at("job.in"), job_text("data.dat", 6, "CO RAW NS", "(3F2.0)"));
-    EXPECT_EQ(run("job.in"), 1);
+    std::string short_pairs;
+    for (int i = 1; i <= 100; ++i)
+        short_pairs += std::string(4 - std::to_string(i).size(), ' ') + std::to_string(i) + " 1\n 2 3\n";
     const std::string pad(28, ' ');
-    EXPECT_TRUE(has(pad + "FATAL ERROR: File " + at("data.dat").string() +
-                        " ends after 6 records, with 3 of the 6 subjects declared on >DATA:\n" + pad +
-                        "Likely cause: >FORMAT: reads each subject from 2 records (a subject number first, then 3 "
-                        "values); check the file's subject-number column and the format's first field\n",
-                    window_))
-        << window_;
+    const struct {
+        std::string data, format;
+        int nsubj;
+        std::string message, cause;
+    } cases[] = {
+        {" 1 2 3\n 2 3 1\n 3 1 2\n 1 1 2\n 2 2 3\n 3 3 1\n", "(3F2.0)", 6,
+         "ends after 6 records, with 3 of the 6 subjects declared on >DATA:\n",
+         "Likely cause: >FORMAT: reads each subject from 2 records (a subject number first, then 3 values); check "
+         "the file's subject-number column and the format's first field\n"},
+        {short_pairs, "(F4.0,F2.0/2F2.0)", 120,
+         "ends after 200 records, with 100 of the 120 subjects declared on >DATA:\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        put(at("data.dat"), c.data);
+        put(at("job.in"), job_text("data.dat", c.nsubj, "CO RAW NS", c.format));
+        EXPECT_EQ(run("job.in"), 1);
+        EXPECT_TRUE(has(pad + "FATAL ERROR: File " + at("data.dat").string() + " " + c.message +
+                            (c.cause.empty() ? "" : pad + c.cause),
+                        window_))
+            << window_;
+        EXPECT_EQ(has("Likely cause", window_), !c.cause.empty()) << window_;
+    }
 }
 
 // Blank fields per item (an ordered item's 0 made or joined by them), and
@@ -97,41 +163,52 @@ TEST_F(ReportNotes, BlankFieldsAndSubjectsBeyondTheDeclaredAreWarned) {
 }
 
 // What smoothing did: Pearson correlations of raw data are never smoothed
-// (report and window say so); a correlation matrix of metric CO is smoothed
-// but writes no .smo file, which the report says once; metric DI writes it.
+// (report and window say so), nor are raw data said to be smoothed before
+// (PS); a correlation matrix of metric CO is smoothed but writes no .smo
+// file, which the report says once; metric DI writes it; a matrix read as
+// input and said to be smoothed before is reported so.
 TEST_F(ReportNotes, SmoothingSaysWhatWasDone) {
     const std::string output = ">TECHNICAL: 0.0001 200 0.0001 200 T 0.2 ONE 130 T\n>OUTPUT: 1 SMO\n";
     const std::string not_smoothed = "The correlation matrix is: Unsmoothed\n";
-    const std::string note_raw = "NOTE: Smoothing (SM on >METRIC:) was asked for and not done:\n"
-                                 "  Pearson correlations of raw data are never smoothed\n";
-    const std::string note_smo = "NOTE: SMO on >OUTPUT: writes no .smo file for a correlation matrix\n"
-                                 "  read as input (metric CO)\n";
+    const std::string pearson = "Correlations are Pearson Product Moments\n";
+    const std::string note_raw = pearson + "NOTE: Smoothing (SM on >METRIC:) was asked for and not done:\n"
+                                           "  Pearson correlations of raw data are never smoothed\n";
+    const std::string note_smo = pearson + "NOTE: SMO on >OUTPUT: writes no .smo file for a correlation matrix\n"
+                                           "  read as input (metric CO)\n";
+    const std::string note_ps = "Correlations are polychorics\n"
+                                "NOTE: PS on >METRIC: (smoothed before) applies to a correlation matrix\n"
+                                "  read as input; the correlations of the raw data were not smoothed\n";
+    const std::string console_raw = "Smoothing not done: Pearson correlations of raw data are never smoothed\n";
+    const std::string console_ps = "Smoothing not done: PS is for a correlation matrix read as input\n";
     put(at("data.dat"), kOrdered);
     put(at("m.cor"), kCorrelations);
     const struct {
         std::string metric, data;
         int nsubj;
-        bool smoothed, smo_file;
-        std::string note;
+        bool reported_smoothed, smoothed, smo_file;
+        std::string note, console;
     } cases[] = {
-        {"CO RAW SM", "data.dat", 12, false, false, note_raw},
-        {"IP RAW SM", "data.dat", 12, false, false, note_raw},
-        {"CO COR SM", "m.cor", 100, true, false, note_smo},
-        {"DI COR SM", "m.cor", 100, true, true, ""},
+        {"CO RAW SM", "data.dat", 12, false, false, false, note_raw, console_raw},
+        {"IP RAW SM", "data.dat", 12, false, false, false, note_raw, console_raw},
+        {"OR RAW PS", "data.dat", 12, false, false, false, note_ps, console_ps},
+        {"CO COR SM", "m.cor", 100, true, true, false, note_smo, ""},
+        {"DI COR SM", "m.cor", 100, true, true, true, "", ""},
+        {"OR COR PS", "m.cor", 100, true, false, false, "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.metric);
         std::filesystem::remove(at("job.smo"));
         put(at("job.in"), job_text(c.data, c.nsubj, c.metric, "(F2.0,3F2.0)", output));
         EXPECT_EQ(run("job.in"), 0) << window_;
-        EXPECT_EQ(has(not_smoothed, report()), !c.smoothed) << report();
-        EXPECT_EQ(has("The correlation matrix is: Smoothed  \n", report()), c.smoothed);
+        EXPECT_EQ(has(not_smoothed, report()), !c.reported_smoothed) << report();
+        EXPECT_EQ(has("The correlation matrix is: Smoothed  \n", report()), c.reported_smoothed);
         EXPECT_EQ(has("Smoothing Correlations", window_), c.smoothed) << window_;
-        EXPECT_EQ(has("Smoothing not done: Pearson correlations of raw data are never smoothed\n", window_),
-                  !c.smoothed)
-            << window_;
+        EXPECT_EQ(has("Smoothing not done", window_), !c.console.empty()) << window_;
+        if (!c.console.empty()) {
+            EXPECT_TRUE(has(c.console, window_)) << window_;
+        }
         if (!c.note.empty()) {
-            EXPECT_TRUE(has("Correlations are Pearson Product Moments\n" + c.note, report()));
+            EXPECT_TRUE(has(c.note, report())) << report();
         }
         EXPECT_EQ(has("NOTE", report()), !c.note.empty());
         EXPECT_EQ(std::filesystem::exists(at("job.smo")), c.smo_file);
@@ -156,6 +233,12 @@ TEST_F(ReportNotes, HeadEchoesEveryNumberInFull) {
                                ">TECHNICAL: 1E-12 200 .0001 200 F .2 ONE 130 F\n"));
     EXPECT_EQ(run("job.in"), 0) << window_;
     EXPECT_TRUE(has("Epsilon for Communality Estimation = 1.000E-12\n", report())) << report();
+
+    // A huge value in exponent form, not as a line of 300 digits.
+    put(at("job.in"), job_text("data.dat", 12, "CO RAW NS", "(F2.0,3F2.0)",
+                               ">TECHNICAL: 1E300 200 .0001 200 F .2 ONE 130 F\n"));
+    EXPECT_EQ(run("job.in"), 0) << window_;
+    EXPECT_TRUE(has("Epsilon for Communality Estimation = 1.000E+300\n", report())) << report();
 }
 
 // A refused rotation parameter keeps its message and says the rule on the
