@@ -26,6 +26,18 @@ constexpr int kParams = 6;
 constexpr int kPatterns = 8;
 using mvn::kNodes;
 
+// The other two items of each item.
+constexpr int kOthers[3][2] = {{1, 2}, {0, 2}, {0, 1}};
+// The distance of neighbouring nodes, 8/39.
+constexpr double kNodeSpacing = 8.0 / 39.0;
+// 1 / sqrt(2), for Phi(-z) = erfc(z / sqrt 2) / 2.
+constexpr double kInvRoot2 = 0.7071067811865476;
+// Bisections that place a step's node value (to 2^-50 of its range).
+constexpr int kBisections = 50;
+// A step's node value: at most this many Newton steps, to this width.
+constexpr int kFractionSteps = 40;
+constexpr double kFractionTolerance = 1e-9;
+
 // G2 of one triplet's counts, from the item columns: the probabilities of
 // response 1 of each item at the 40 nodes.  The finite differences change
 // one or two parameters at a time, so most of their evaluations share two
@@ -178,7 +190,7 @@ public:
             s[i] = si, s[j] = sj, s[l] = sl;
             return w3[s[0]][s[1]][s[2]];
         };
-        const int others[3][2] = {{1, 2}, {0, 2}, {0, 1}};
+        const auto& others = kOthers;
         // dE of the patterns with response 1 on item i, by the responses of
         // the other two (j, l): moments 1 and q of -w phi_i f_j f_l; the
         // patterns with response 0 on item i have the opposite.  And the
@@ -257,6 +269,114 @@ public:
             g[r] *= -2.0;
             for (int col = 0; col < kParams; ++col) hess[r + kParams * col] *= -2.0;
         }
+    }
+
+    // The limit of item ITEM's growing slope: its column a step over the
+    // nodes, 0 on one side of node m and 1 on the other, with a value v at
+    // m itself.  With the other two items at P, the pattern probabilities
+    // are linear in v for each m and direction, and G2 convex in v; P gets
+    // the step (of either direction, any m and the best v) with the lowest
+    // G2, as the slope SLOPE in magnitude and the intercept that gives node
+    // m the value v.  Returns that G2 (infinite when no step has a finite
+    // one).  A growing slope's search cannot find this itself: with a large
+    // slope, G2 is flat wherever the step lies between two nodes, so the
+    // search stays at the node where it got large.
+    double place_step(double* p, int item, double slope) const {
+        const int j = kOthers[item][0], l = kOthers[item][1];
+        double cj[kNodes], cl[kNodes];
+        search_column(p[3 + j], p[j], cj);
+        search_column(p[3 + l], p[l], cl);
+        // Each pattern's share of node k from items j and l, and its sum
+        // over the nodes below k.
+        double share[kPatterns][kNodes], below[kPatterns][kNodes + 1];
+        for (int pat = 0; pat < kPatterns; ++pat) {
+            below[pat][0] = 0.0;
+            for (int k = 0; k < kNodes; ++k) {
+                const double fj = bit_[pat][j] ? cj[k] : 1.0 - cj[k], fl = bit_[pat][l] ? cl[k] : 1.0 - cl[k];
+                share[pat][k] = w_[k] * fj * fl;
+                below[pat][k + 1] = below[pat][k] + share[pat][k];
+            }
+        }
+        double best = std::numeric_limits<double>::infinity(), best_v = 0.0;
+        int best_node = 0;
+        bool best_rising = true;
+        for (const bool rising : {true, false}) {
+            for (int m = 0; m < kNodes; ++m) {
+                // E = A + v B; the side of m where the column is 1 is above
+                // it when the step rises with q.
+                double a[kPatterns], b[kPatterns];
+                for (int pat = 0; pat < kPatterns; ++pat) {
+                    const double lower = below[pat][m], upper = below[pat][kNodes] - below[pat][m + 1];
+                    const double ones = rising ? upper : lower, zeros = rising ? lower : upper;
+                    const double at = share[pat][m];
+                    a[pat] = bit_[pat][item] ? ones : zeros + at;
+                    b[pat] = bit_[pat][item] ? at : -at;
+                }
+                const double v = step_fraction(a, b);
+                double e[kPatterns];
+                for (int pat = 0; pat < kPatterns; ++pat) e[pat] = a[pat] + v * b[pat];
+                const double value = search_statistic(e);
+                if (value < best) {
+                    best = value;
+                    best_v = v;
+                    best_node = m;
+                    best_rising = rising;
+                }
+            }
+        }
+        if (!std::isfinite(best)) return best;
+        // Node m's value v = Phi(-z) at z = a q(m) + b, z by bisection
+        // within half a node spacing of the step's edge either way (v = 0
+        // or 1: the step midway between two nodes).
+        const double a = best_rising ? -slope : slope;
+        const double reach = 0.5 * slope * kNodeSpacing;
+        double lo = -reach, hi = reach;
+        for (int it = 0; it < kBisections; ++it) {
+            const double z = 0.5 * (lo + hi);
+            if (0.5 * std::erfc(z * kInvRoot2) > best_v)
+                lo = z;
+            else
+                hi = z;
+        }
+        p[3 + item] = a;
+        p[item] = 0.5 * (lo + hi) - a * q_[best_node];
+        return best;
+    }
+
+    // The v in [0, 1] that minimises -sum O ln(A + v B) over the observed
+    // patterns (convex in v): its derivative's root by safeguarded Newton
+    // steps, or the end where the derivative does not change sign.
+    double step_fraction(const double a[kPatterns], const double b[kPatterns]) const {
+        // The derivative and its derivative at v; -infinity where an
+        // observed pattern has probability 0.
+        auto slope_at = [&](double v, double& curvature) {
+            double d = 0.0;
+            curvature = 0.0;
+            for (int pat = 0; pat < kPatterns; ++pat) {
+                if (o_[pat] == 0 || b[pat] == 0.0) continue;
+                const double e = a[pat] + v * b[pat];
+                if (!(e > 0.0)) return b[pat] > 0.0 ? -std::numeric_limits<double>::infinity()
+                                                     : std::numeric_limits<double>::infinity();
+                const double r = b[pat] / e;
+                d -= static_cast<double>(o_[pat]) * r;
+                curvature += static_cast<double>(o_[pat]) * r * r;
+            }
+            return d;
+        };
+        double curvature;
+        if (!(slope_at(0.0, curvature) < 0.0)) return 0.0;
+        if (!(slope_at(1.0, curvature) > 0.0)) return 1.0;
+        double lo = 0.0, hi = 1.0, v = 0.5;
+        for (int it = 0; it < kFractionSteps && hi - lo > kFractionTolerance; ++it) {
+            const double d = slope_at(v, curvature);
+            if (d < 0.0)
+                lo = v;
+            else
+                hi = v;
+            const double next = v - d / curvature;
+            v = next > lo && next < hi ? next : 0.5 * (lo + hi);
+        }
+        return v;
     }
 
     // The start statistic: E(p) as in MVNFUN, both sums over E(p) > 0.
@@ -596,6 +716,13 @@ constexpr double kNearZero = 5e-5;
 constexpr double kLongest = 10.0;
 // The longest doubling of a whole step.
 constexpr double kLongestDoubling = 64.0;
+// The slope of a valley's start: neighbouring nodes differ by 8.2 in
+// a q + b, so the column is a step but at one node to within 1e-15.
+constexpr double kStepSlope = 40.0;
+// A valley's searches and its steps placed anew at their ends: at most
+// this many, while the step lowers G2 by more than kStepGain.
+constexpr int kStepRounds = 6;
+constexpr double kStepGain = 1e-6;
 // At most this many Newton steps in one search (none of the test cases
 // comes near it).
 constexpr int kDescentSteps = 200;
@@ -812,16 +939,17 @@ MvnFit mvn_fit(std::span<const int> O, int N, const double TAU[3], double R12, d
     fit.g2 = std::numeric_limits<double>::infinity();
     Known known;
     auto search = [&](const double* start, const Region& region) {
-        const Descent run = descend(f, start, region, known);
+        Descent run = descend(f, start, region, known);
         ++fit.searches;
         fit.steps += run.steps;
-        if (run.left) return;
+        if (run.left) return run;
         known.add(run.p);
         if (run.ended == MvnEnd::limit) fit.ended = MvnEnd::limit;
-        if (!(run.g2 < fit.g2)) return;
+        if (!(run.g2 < fit.g2)) return run;
         fit.g2 = run.g2;
         std::copy_n(run.p, kParams, fit.p);
         if (fit.ended != MvnEnd::limit) fit.ended = run.ended;
+        return run;
     };
     double p[kParams];
     parameters(lambda, TAU, p);
@@ -842,17 +970,27 @@ MvnFit mvn_fit(std::span<const int> O, int N, const double TAU[3], double R12, d
         parameters(l, TAU, p);
         search(p, Region::of_signs(p));
     }
-    // The valley of each item's growing slope (a Heywood case): that item's
-    // loading 0.999, the others' as in the sign patterns' starts, the signs
-    // those of the lowest minimum so far.
+    // The valley of each item's growing slope (a Heywood case): the others'
+    // loadings as in the sign patterns' starts, with the signs of the
+    // lowest minimum so far, and that item's column the best step over the
+    // nodes for them.  A search there cannot move the step to another node
+    // (G2 is flat between nodes), so where it ends the step is placed anew
+    // for the others as the search left them, and searched again while
+    // that lowers G2.
     for (int item = 0; item < 3 && !(fit.g2 < kNearZero); ++item) {
         double l[3];
         for (int i = 0; i < 3; ++i) {
             const double s = fit.p[3 + i] < 0.0 ? -1.0 : 1.0;
-            l[i] = s * (i == item ? 0.999 : std::clamp(std::abs(lambda[i]), 0.3, 0.9));
+            l[i] = s * std::clamp(std::abs(lambda[i]), 0.3, 0.9);
         }
         parameters(l, TAU, p);
-        search(p, Region::of_valley(p, item, fit.g2));
+        double placed = f.place_step(p, item, kStepSlope);
+        for (int round = 0; round < kStepRounds && std::isfinite(placed); ++round) {
+            const Descent run = search(p, Region::of_valley(p, item, fit.g2));
+            std::copy_n(run.p, kParams, p);
+            placed = f.place_step(p, item, kStepSlope);
+            if (!(placed < run.g2 - kStepGain)) break;
+        }
     }
     // The weights sum to slightly more than 1 (they are floats), so a
     // perfect fit comes out a little below 0: it is reported as 0.
