@@ -7,7 +7,8 @@
 #include <stdexcept>
 
 #include "engine/stats/mvn_quadrature.h"
-#include "engine/stats/spdinv.h"
+#include "numlib/routines1/f02faf.h"
+#include "numlib/routines2/dlinds_pure.h"
 #include "numlib/routines2/dnordf.h"
 #include "numlib/routines2/dnordf_pure.h"
 #include "runtime/formatted_io.h"
@@ -30,21 +31,16 @@ using mvn::kNodes;
 constexpr int kOthers[3][2] = {{1, 2}, {0, 2}, {0, 1}};
 // The distance of neighbouring nodes, 8/39.
 constexpr double kNodeSpacing = 8.0 / 39.0;
-// 1 / sqrt(2), for Phi(-z) = erfc(z / sqrt 2) / 2.
+// 1 / sqrt(2), for Phi(-z) = erfc(z / sqrt 2) / 2, and 1 / sqrt(2 pi),
+// the normal density's factor.
 constexpr double kInvRoot2 = 0.7071067811865476;
+constexpr double kInvRoot2Pi = 0.3989422804014327;
 // Bisections that place a step's node value (to 2^-50 of its range).
 constexpr int kBisections = 50;
 // A step's node value: at most this many Newton steps, to this width.
 constexpr int kFractionSteps = 40;
 constexpr double kFractionTolerance = 1e-9;
 
-// G2 of one triplet's counts, from the item columns: the probabilities of
-// response 1 of each item at the 40 nodes.  The finite differences change
-// one or two parameters at a time, so most of their evaluations share two
-// of the three columns with the point they start from; each column is made
-// once and the values of G2 are those MVNFUN gives, bit for bit, since every
-// column entry and every sum is formed by the same operations in the same
-// order.
 // What the search's G2 at a point is made from: the item columns and the
 // pattern probabilities, kept so that the derivatives there, when the point
 // is taken, need no column made again.
@@ -113,20 +109,13 @@ public:
     // than twice as fast as DNORDF and within a few units of the last
     // place of it; the statistic reported is value_at's at the minimum.
     void search_column(double a, double b, double* c) const {
-        const double inv_root_2 = 0.7071067811865476;
-        for (int k = 0; k < kNodes; ++k) c[k] = 0.5 * std::erfc((a * q_[k] + b) * inv_root_2);
+        for (int k = 0; k < kNodes; ++k) c[k] = 0.5 * std::erfc((a * q_[k] + b) * kInvRoot2);
     }
 
-    // The 8 pattern probabilities E at the parameters P, on DNORDF's columns
-    // or on the search's.
-    void probabilities(const double* p, bool search, double e[kPatterns]) const {
+    // The 8 pattern probabilities E at the parameters P (MVNFUN step 1).
+    void expected_at(const double* p, double e[kPatterns]) const {
         double c[3][kNodes];
-        for (int i = 0; i < 3; ++i) {
-            if (search)
-                search_column(p[3 + i], p[i], c[i]);
-            else
-                column(p[3 + i], p[i], c[i]);
-        }
+        for (int i = 0; i < 3; ++i) column(p[3 + i], p[i], c[i]);
         const double* cols[3] = {c[0], c[1], c[2]};
         expected(cols, e);
     }
@@ -169,7 +158,6 @@ public:
     // response have opposite derivatives in item i's parameters, so it
     // takes the differences of W along each item (and each pair of items).
     void derivatives_at(const double* p, const SearchPoint& point, double* g, double* hess) const {
-        const double inv_root_2pi = 0.3989422804014327;
         const auto& c = point.c;
         const double* e = point.e;
         double rest[3][kNodes], density[3][kNodes], curve[3][kNodes];
@@ -177,7 +165,7 @@ public:
             for (int k = 0; k < kNodes; ++k) {
                 const double z = p[3 + i] * q_[k] + p[i];
                 rest[i][k] = 1.0 - c[i][k];
-                density[i][k] = inv_root_2pi * std::exp(-0.5 * z * z);
+                density[i][k] = kInvRoot2Pi * std::exp(-0.5 * z * z);
                 curve[i][k] = z * density[i][k];
             }
         }
@@ -379,84 +367,6 @@ public:
         return v;
     }
 
-    // The start statistic: E(p) as in MVNFUN, both sums over E(p) > 0.
-    double start_value(const double* p) const {
-        double e[kPatterns];
-        probabilities(p, false, e);
-        const double nd = static_cast<double>(n_);
-        double s1 = 0.0, s2 = 0.0;
-        for (int k = 0; k < kPatterns; ++k) {
-            if (!(e[k] > 0.0)) continue;
-            const double o = static_cast<double>(o_[k]);
-            s1 += o * std::log(e[k]);
-            if (o_[k] != 0) s2 += o * std::log(o / nd);
-        }
-        ++evaluations_;
-        return -2.0 * (s1 - s2);
-    }
-
-    // MVNOPT: gradient and inverse Hessian at P.
-    void opt(const double* p, double* g, double* hinv) const {
-        double hess[kParams * kParams];
-        derivatives(p, g, hess);
-        SPDINC_PURE(std::span<const double>(hess, kParams * kParams), kParams, std::span<double>(hinv, kParams * kParams));
-    }
-
-    // The central-difference gradient G and the forward-difference Hessian
-    // HESS (6 x 6) of G2 at P, from 34 values of G2.
-    void derivatives(const double* p, double* g, double* hess) const {
-        double h[kParams];
-        const std::span<const double> ps(p, kParams);
-        for (int i = 0; i < kParams; ++i) STEPAD(ps, i + 1, h[i]);
-
-        // Item of parameter i, and the columns at P, at P +- h(i) e(i) and
-        // at P + 2 h(i) e(i).
-        auto item = [](int i) { return i % 3; };
-        double base[3][kNodes], plus[kParams][kNodes], minus[kParams][kNodes], twice[kParams][kNodes];
-        for (int m = 0; m < 3; ++m) column(p[3 + m], p[m], base[m]);
-        for (int i = 0; i < kParams; ++i) {
-            const int m = item(i);
-            const bool slope = i >= 3;
-            const double a = p[3 + m], b = p[m];
-            const double up = p[i] + h[i], down = p[i] - h[i], two = p[i] + 2.0 * h[i];
-            column(slope ? up : a, slope ? b : up, plus[i]);
-            column(slope ? down : a, slope ? b : down, minus[i]);
-            column(slope ? two : a, slope ? b : two, twice[i]);
-        }
-        auto with = [&](int m1, const double* c1, int m2, const double* c2) {
-            const double* cols[3] = {base[0], base[1], base[2]};
-            if (m1 >= 0) cols[m1] = c1;
-            if (m2 >= 0) cols[m2] = c2;
-            return value(cols);
-        };
-
-        const double f0 = with(-1, nullptr, -1, nullptr);
-        double fp[kParams], fm[kParams];
-        for (int i = 0; i < kParams; ++i) {
-            fp[i] = with(item(i), plus[i], -1, nullptr);
-            fm[i] = with(item(i), minus[i], -1, nullptr);
-            g[i] = (fp[i] - fm[i]) / (2.0 * h[i]);
-        }
-        for (int i = 0; i < kParams; ++i) {
-            for (int j = i + 1; j < kParams; ++j) {
-                double fij;
-                if (item(i) != item(j)) {
-                    fij = with(item(i), plus[i], item(j), plus[j]);
-                } else {
-                    // Intercept i and slope j of one item, both shifted.
-                    double both[kNodes];
-                    column(p[j] + h[j], p[i] + h[i], both);
-                    fij = with(item(i), both, -1, nullptr);
-                }
-                const double v = (fij - fp[i] - fp[j] + f0) / (h[i] * h[j]);
-                hess[i + kParams * j] = v;
-                hess[j + kParams * i] = v;
-            }
-            const double fii = with(item(i), twice[i], -1, nullptr);
-            hess[i + kParams * i] = (fii - 2.0 * fp[i] + f0) / (h[i] * h[i]);
-        }
-    }
-
     std::int64_t evaluations() const { return evaluations_; }
 
 private:
@@ -486,120 +396,40 @@ bool gradient_small(const double g[kParams]) {
     return true;
 }
 
-// The eigenvalues LAMBDA (6) and unit eigenvectors V (6 x 6, column j
-// belongs to LAMBDA(j)) of the symmetric 6 x 6 matrix A, by cyclic Jacobi
-// rotations on its upper triangle.  The first three sweeps rotate only the
-// larger elements; later ones set to 0 an element too small to change
-// either diagonal element it meets.  The rotations' changes of the diagonal
-// are gathered per sweep, which keeps the eigenvalues accurate.
-void symmetric_eigen(const double* A, double* lambda, double* V) {
-    constexpr int n = kParams;
-    double a[n][n];  // a[row][column], upper triangle used
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) a[i][j] = A[i + n * j];
-    std::fill_n(V, n * n, 0.0);
-    double d[n], b[n], z[n] = {};
-    for (int i = 0; i < n; ++i) {
-        V[i * (n + 1)] = 1.0;
-        d[i] = b[i] = a[i][i];
-    }
-    auto rotate = [](double& x, double& y, double s, double tau) {
-        const double gx = x, hy = y;
-        x = gx - s * (hy + gx * tau);
-        y = hy + s * (gx - hy * tau);
-    };
-    for (int sweep = 1; sweep <= 50; ++sweep) {
-        double off = 0.0;
-        for (int p = 0; p < n - 1; ++p)
-            for (int q = p + 1; q < n; ++q) off += std::abs(a[p][q]);
-        if (off == 0.0) break;
-        const double threshold = sweep < 4 ? 0.2 * off / (n * n) : 0.0;
-        for (int p = 0; p < n - 1; ++p)
-            for (int q = p + 1; q < n; ++q) {
-                const double apq = a[p][q];
-                const double g = 100.0 * std::abs(apq);
-                if (sweep > 4 && std::abs(d[p]) + g == std::abs(d[p]) && std::abs(d[q]) + g == std::abs(d[q])) {
-                    a[p][q] = 0.0;
-                    continue;
-                }
-                if (!(std::abs(apq) > threshold)) continue;
-                // The rotation (c, s) that zeroes a(p, q); tau = s / (1 + c).
-                const double h = d[q] - d[p];
-                double t;
-                if (std::abs(h) + g == std::abs(h)) {
-                    t = apq / h;
-                } else {
-                    const double theta = 0.5 * h / apq;
-                    t = 1.0 / (std::abs(theta) + std::sqrt(1.0 + theta * theta));
-                    if (theta < 0.0) t = -t;
-                }
-                const double c = 1.0 / std::sqrt(1.0 + t * t), s = t * c, tau = s / (1.0 + c);
-                const double shift = t * apq;
-                z[p] -= shift;
-                z[q] += shift;
-                d[p] -= shift;
-                d[q] += shift;
-                a[p][q] = 0.0;
-                for (int j = 0; j < p; ++j) rotate(a[j][p], a[j][q], s, tau);
-                for (int j = p + 1; j < q; ++j) rotate(a[p][j], a[j][q], s, tau);
-                for (int j = q + 1; j < n; ++j) rotate(a[p][j], a[q][j], s, tau);
-                for (int j = 0; j < n; ++j) rotate(V[j + n * p], V[j + n * q], s, tau);
-            }
-        for (int p = 0; p < n; ++p) {
-            b[p] += z[p];
-            d[p] = b[p];
-            z[p] = 0.0;
-        }
-    }
-    std::copy_n(d, n, lambda);
-}
-
-// D := -H^-1 G by Cholesky factors; false when H is not positive definite.
-bool cholesky_newton(const double* H, const double* G, double* D) {
-    double l[kParams * kParams] = {};
-    for (int j = 0; j < kParams; ++j) {
-        double diag = H[j * (kParams + 1)];
-        for (int k = 0; k < j; ++k) diag -= l[j + kParams * k] * l[j + kParams * k];
-        if (!(diag > 0.0)) return false;
-        const double root = std::sqrt(diag);
-        l[j * (kParams + 1)] = root;
-        for (int i = j + 1; i < kParams; ++i) {
-            double sum = H[i + kParams * j];
-            for (int k = 0; k < j; ++k) sum -= l[i + kParams * k] * l[j + kParams * k];
-            l[i + kParams * j] = sum / root;
-        }
-    }
-    double y[kParams];
-    for (int i = 0; i < kParams; ++i) {
-        double sum = -G[i];
-        for (int k = 0; k < i; ++k) sum -= l[i + kParams * k] * y[k];
-        y[i] = sum / l[i * (kParams + 1)];
-    }
-    for (int i = kParams - 1; i >= 0; --i) {
-        double sum = y[i];
-        for (int k = i + 1; k < kParams; ++k) sum -= l[k + kParams * i] * D[k];
-        D[i] = sum / l[i * (kParams + 1)];
-    }
-    return true;
-}
+// The smallest eigenvalue magnitude that a direction of the Hessian counts
+// with, as a share of the largest.
+constexpr double kEigenFloor = 1e-10;
 
 // The Newton direction D = -H^-1 G when the Hessian H is positive definite
 // (true then), else -|H|^-1 G with the absolute values of H's eigenvalues
-// (none below 1e-10 of the largest), which descends along directions of
-// negative curvature as far as along those of positive curvature.  V: the
-// eigenvector of H's lowest eigenvalue, when H is not positive definite.
+// (none below kEigenFloor of the largest), which descends along directions
+// of negative curvature as far as along those of positive curvature.  V:
+// the eigenvector of H's lowest eigenvalue, when H is not positive
+// definite.  The library's message-free inverse (a Cholesky factor) and
+// its eigenproblem with silent failure serve, as the triplets run on
+// several threads.
 bool newton_direction(const double* H, const double* G, double* D, double* V) {
-    if (cholesky_newton(H, G, D)) return true;
-    double lambda[kParams], vectors[kParams * kParams];
-    symmetric_eigen(H, lambda, vectors);
-    double largest = 0.0;
-    int lowest = 0;
-    for (int j = 0; j < kParams; ++j) {
-        largest = std::max(largest, std::abs(lambda[j]));
-        if (lambda[j] < lambda[lowest]) lowest = j;
+    double inverse[kParams * kParams];
+    if (num2::DLINDS_PURE(kParams, std::span<const double>(H, kParams * kParams), kParams, inverse, kParams)) {
+        for (int i = 0; i < kParams; ++i) {
+            double sum = 0.0;
+            for (int k = 0; k < kParams; ++k) sum -= inverse[i + kParams * k] * G[k];
+            D[i] = sum;
+        }
+        return true;
     }
-    const double smallest = 1e-10 * largest;
+    // Eigenvalues in ascending order, the vectors (column j for lambda(j))
+    // in place of the matrix.
+    double vectors[kParams * kParams], lambda[kParams], work[3 * kParams];
+    std::copy_n(H, kParams * kParams, vectors);
+    int ifail = 1;
+    num1::F02FAF("V", "U", kParams, vectors, kParams, lambda, work, 3 * kParams, ifail);
     std::fill_n(D, kParams, 0.0);
+    std::fill_n(V, kParams, 0.0);
+    if (ifail != 0) return false;
+    double largest = 0.0;
+    for (double l : lambda) largest = std::max(largest, std::abs(l));
+    const double smallest = kEigenFloor * largest;
     for (int j = 0; j < kParams; ++j) {
         const double* v = vectors + kParams * j;
         double along = 0.0;
@@ -608,16 +438,22 @@ bool newton_direction(const double* H, const double* G, double* D, double* V) {
         if (!(scale > 0.0)) continue;
         for (int i = 0; i < kParams; ++i) D[i] -= v[i] * along / scale;
     }
-    std::copy_n(vectors + kParams * lowest, kParams, V);
+    std::copy_n(vectors, kParams, V);
     return false;
 }
+
+// A valley's search gives up when its slope falls below this share of
+// the slope it started with, or when G2 stays above the lowest minimum by
+// more than kHopeless times what it can still fall.
+constexpr double kValleyFloor = 0.9;
+constexpr double kHopeless = 10.0;
 
 // Where a search from one of the further starts gives up: when its steps
 // leave the sign pattern of the loadings it started in (the slopes of items
 // 2 and 3 change sign relative to item 1's), or, in the valley of item
-// `item`'s growing slope, when that slope falls below 0.9 of its start
-// (G2 falls towards smaller slopes there: the floor of the valley, far out
-// where the slope has no more effect, is not below).  Its minimum then
+// `item`'s growing slope, when that slope falls below kValleyFloor of its
+// start (G2 falls towards smaller slopes there: the floor of the valley,
+// far out where the slope has no more effect, is not below).  Its minimum then
 // lies in the reach of the start of that other pattern, or outside the
 // valley.
 struct Region {
@@ -629,22 +465,22 @@ struct Region {
 
     static Region of_signs(const double* p) { return {signs, 0, p[3] * p[4] < 0.0, p[3] * p[5] < 0.0, 0.0}; }
     static Region of_valley(const double* p, int item, double beat) {
-        return {valley, item, false, false, 0.9 * std::abs(p[3 + item]), beat};
+        return {valley, item, false, false, kValleyFloor * std::abs(p[3 + item]), beat};
     }
 
     // In a valley, whether G2 at P (gradient G, the Newton step's slope
     // SLOPE) lies so far above the lowest minimum found before that neither
     // the step nor the way out of the valley can come near it: by more than
-    // ten times the fall that the step's quadratic model promises plus the
-    // fall at the present rate along the valley (slope and intercept of its
-    // item shrinking together) down to its lowest slope.  Such a search has
+    // kHopeless times the fall that the step's quadratic model promises
+    // plus the fall at the present rate along the valley (slope and
+    // intercept of its item shrinking together) down to its lowest slope.  Such a search has
     // reached the floor of a valley that stays above the lowest minimum.
     bool cannot_beat(const double* p, const double* g, double value, double slope) const {
         if (kind != valley || !(value > beat)) return false;
         const double a = std::abs(p[3 + item]);
         const double along = (g[3 + item] * p[3 + item] + g[item] * p[item]) / a;
         const double fall = std::max(0.0, -slope) + std::max(0.0, along) * (a - lowest);
-        return value - 10.0 * fall > beat;
+        return value - kHopeless * fall > beat;
     }
 
     bool left(const double* p) const {
@@ -661,14 +497,19 @@ struct Region {
     }
 };
 
+// The most minima kept, and the distance at which a search counts as near
+// one of them.
+constexpr int kKnownMost = 24;
+constexpr double kKnownReach = 0.02;
+
 // The minima found so far, as loadings a / sqrt(1 + a^2) and thresholds
 // -b / sqrt(1 + a^2), where the valleys of growing slopes end near loadings
 // of 1 and the mirror image (all slopes negated) gives the same G2.  A
-// search that comes within 0.02 of one in all six gives up: it is on its
-// way there.
+// search that comes within kKnownReach of one in all six gives up: it is
+// on its way there.
 struct Known {
     int count = 0;
-    double at[7][kParams] = {};
+    double at[kKnownMost][kParams] = {};
 
     static void standardized(const double* p, double* out) {
         for (int i = 0; i < 3; ++i) {
@@ -678,7 +519,7 @@ struct Known {
         }
     }
     void add(const double* p) {
-        if (count < 7) standardized(p, at[count++]);
+        if (count < kKnownMost) standardized(p, at[count++]);
     }
     bool near(const double* p) const {
         double x[kParams];
@@ -689,7 +530,7 @@ struct Known {
                 same = std::max(same, std::abs(x[i] - at[m][i]));
                 mirror = std::max(mirror, std::abs((i < 3 ? x[i] : -x[i]) - at[m][i]));
             }
-            if (std::min(same, mirror) <= 0.02) return true;
+            if (std::min(same, mirror) <= kKnownReach) return true;
         }
         return false;
     }
@@ -710,6 +551,17 @@ struct Descent {
 // Below this the statistic prints as 0.0000: no other minimum can change
 // what is reported.
 constexpr double kNearZero = 5e-5;
+// The Armijo condition: a shortened step must lower G2 by at least this
+// share of what its slope promises.
+constexpr double kArmijo = 1e-4;
+// A shortened step's next length lies between these shares of the last.
+constexpr double kShortest = 0.1;
+constexpr double kShorter = 0.5;
+// No step is tried shorter than this share of the Newton step.
+constexpr double kShortestTrial = 0x1p-60;
+// A whole step is doubled while G2 still falls along it at more than this
+// share of the slope it started with.
+constexpr double kSteep = 0.7;
 
 // A step's largest change of one parameter: steps that would go further
 // are shortened to it, so that a long valley is followed rather than left.
@@ -772,7 +624,7 @@ Descent descend(const Objective& f, const double* start, const Region& region, c
         // are halved until G2 falls enough (Armijo), or, leaving a saddle,
         // until it falls at all, on either side.
         auto enough = [&](double value, double t) {
-            return saddle ? value < fx : value <= fx + 1e-4 * t * slope && value < fx;
+            return saddle ? value < fx : value <= fx + kArmijo * t * slope && value < fx;
         };
         double xt[kParams], gt[kParams], ht[kParams * kParams];
         for (int i = 0; i < kParams; ++i) xt[i] = x[i] + d[i];
@@ -781,7 +633,8 @@ Descent descend(const Objective& f, const double* start, const Region& region, c
         if (found) f.derivatives_at(xt, *at, gt, ht);
         // Leaving a saddle, both sides of each length; else the next
         // length from the quadratic through G2 here, its slope along D and
-        // the last trial, between 0.1 and 0.5 of the last length.
+        // the last trial, between kShortest and kShorter of the last length
+        // (kShortest again where the trial's G2 is not finite).
         auto trial = [&](double t, double side) {
             for (int i = 0; i < kParams; ++i) xt[i] = x[i] + side * t * d[i];
             ft = f.search_value(xt, *at);
@@ -790,12 +643,12 @@ Descent descend(const Objective& f, const double* start, const Region& region, c
         if (!found && saddle) found = trial(1.0, -1.0);
         for (double t = 1.0, last = ft; !found;) {
             if (saddle || !std::isfinite(last)) {
-                t *= saddle ? 0.5 : 0.1;
+                t *= saddle ? 0.5 : kShortest;
             } else {
                 const double fitted = -slope * t * t / (2.0 * (last - fx - slope * t));
-                t = std::clamp(fitted, 0.1 * t, 0.5 * t);
+                t = std::clamp(fitted, kShortest * t, kShorter * t);
             }
-            if (!(t > 0x1p-60)) break;
+            if (!(t > kShortestTrial)) break;
             found = trial(t, 1.0);
             last = ft;
             if (!found && saddle) found = trial(t, -1.0);
@@ -810,7 +663,7 @@ Descent descend(const Objective& f, const double* start, const Region& region, c
             // doubled while G2 goes on falling.
             double along = 0.0;
             for (int i = 0; i < kParams; ++i) along += gt[i] * d[i];
-            for (double t = 2.0; along < 0.7 * slope && t <= kLongestDoubling; t *= 2.0) {
+            for (double t = 2.0; along < kSteep * slope && t <= kLongestDoubling; t *= 2.0) {
                 double x2[kParams];
                 for (int i = 0; i < kParams; ++i) x2[i] = x[i] + t * d[i];
                 const double f2 = f.search_value(x2, *spare);
@@ -841,8 +694,17 @@ Descent descend(const Objective& f, const double* start, const Region& region, c
     return run;
 }
 
+// A start loading's largest magnitude.
+constexpr double kLargestLoading = 0.99;
+// The further starts' loadings: the start's magnitudes within these.
+constexpr double kFurtherLeast = 0.3;
+constexpr double kFurtherMost = 0.9;
+
+// The magnitude of a further start's loading for start loading L.
+double further(double l) { return std::clamp(std::abs(l), kFurtherLeast, kFurtherMost); }
+
 // The start loadings from the pair correlations: magnitudes
-// sqrt(|r r / r|), clamped to 0.99; item 1's positive and items 2's and 3's
+// sqrt(|r r / r|), clamped to kLargestLoading; item 1's positive and items 2's and 3's
 // with the signs of R12 and R13 (under one factor r12 = l1 l2 and r13 = l1
 // l3); all 0 when one correlation is 0.
 void start_loadings(double R12, double R13, double R23, double lambda[3]) {
@@ -850,7 +712,7 @@ void start_loadings(double R12, double R13, double R23, double lambda[3]) {
     const double signs[3] = {1.0, R12 < 0.0 ? -1.0 : 1.0, R13 < 0.0 ? -1.0 : 1.0};
     for (int i = 0; i < 3; ++i) {
         lambda[i] = signs[i] * std::sqrt(std::abs(ratios[i]));
-        if (std::abs(lambda[i]) >= 1.0) lambda[i] = signs[i] * 0.99;
+        if (std::abs(lambda[i]) >= 1.0) lambda[i] = signs[i] * kLargestLoading;
     }
 }
 
@@ -890,34 +752,16 @@ void NXKSUB(int NV, int K, std::span<int> A, int& MORE, NXKSUB_KEPT& KEPT) {
     MORE = A[0] != NV - K + 1 ? 1 : 0;
 }
 
-void STEPAD(std::span<const double> X, int I, double& H) {
-    const double x = X[static_cast<std::size_t>(I - 1)];
-    H = static_cast<double>(0.01f);
-    const double t = x + H;
-    H = t - x;
-}
-
 void MVNFUN(std::span<const double> P, std::span<const double> Q, std::span<const double> W,
             std::span<const double> PAT, int N, std::span<const int> O, double& F) {
     if (P.size() < kParams) throw std::length_error("MVNFUN: P is shorter than 6");
     F = Objective(Q, W, PAT, N, O).value_at(P.data());
 }
 
-void MVNOPT(std::span<const double> P, std::span<const double> Q, std::span<const double> W,
-            std::span<const double> PAT, int N, std::span<const int> O, std::span<double> G, std::span<double> HINV) {
-    if (P.size() < kParams || G.size() < kParams || HINV.size() < kParams * kParams)
-        throw std::length_error("MVNOPT: P, G or HINV is too short");
-    Objective(Q, W, PAT, N, O).opt(P.data(), G.data(), HINV.data());
-}
-
 void mvn_start(double R12, double R13, double R23, const double TAU[3], double P[6]) {
     double lambda[3];
     start_loadings(R12, R13, R23, lambda);
     parameters(lambda, TAU, P);
-}
-
-double mvn_start_statistic(const double P[6], int N, std::span<const int> O) {
-    return Objective(nodes(), weights(), patterns(), N, O).start_value(P);
 }
 
 std::int64_t triplet_count(int NVAR) {
@@ -928,7 +772,7 @@ std::int64_t triplet_count(int NVAR) {
 
 void mvn_expected(const double P[6], double E[8]) {
     const int none[kPatterns] = {};
-    Objective(nodes(), weights(), patterns(), 1, none).probabilities(P, false, E);
+    Objective(nodes(), weights(), patterns(), 1, none).expected_at(P, E);
 }
 
 MvnFit mvn_fit(std::span<const int> O, int N, const double TAU[3], double R12, double R13, double R23) {
@@ -956,17 +800,16 @@ MvnFit mvn_fit(std::span<const int> O, int N, const double TAU[3], double R12, d
     search(p, Region{});
     // The other three sign patterns of the loadings (item 1's positive, as
     // negating every slope mirrors the latent value and leaves G2 as it
-    // is), with magnitudes from 0.3 to 0.9.
-    // The start's own pattern is searched again when one of its loadings
-    // was clamped to 0.99, from magnitudes 0.3 to 0.9.
+    // is), with the start's magnitudes kept within 0.3 to 0.9; the start's
+    // own pattern too when one of its loadings was clamped or is 0.
     bool signed_start = lambda[0] != 0.0 && lambda[1] != 0.0 && lambda[2] != 0.0;
-    for (double l : lambda) signed_start = signed_start && std::abs(l) < 0.99;
+    for (double l : lambda) signed_start = signed_start && std::abs(l) < kLargestLoading;
     for (int pattern = 0; pattern < 4 && !(fit.g2 < kNearZero); ++pattern) {
         const double s2 = pattern & 1 ? -1.0 : 1.0, s3 = pattern & 2 ? -1.0 : 1.0;
         if (signed_start && (lambda[1] < 0.0) == (s2 < 0.0) && (lambda[2] < 0.0) == (s3 < 0.0)) continue;
         const double s[3] = {1.0, s2, s3};
         double l[3];
-        for (int i = 0; i < 3; ++i) l[i] = s[i] * std::clamp(std::abs(lambda[i]), 0.3, 0.9);
+        for (int i = 0; i < 3; ++i) l[i] = s[i] * further(lambda[i]);
         parameters(l, TAU, p);
         search(p, Region::of_signs(p));
     }
@@ -981,7 +824,7 @@ MvnFit mvn_fit(std::span<const int> O, int N, const double TAU[3], double R12, d
         double l[3];
         for (int i = 0; i < 3; ++i) {
             const double s = fit.p[3 + i] < 0.0 ? -1.0 : 1.0;
-            l[i] = s * std::clamp(std::abs(lambda[i]), 0.3, 0.9);
+            l[i] = s * further(lambda[i]);
         }
         parameters(l, TAU, p);
         double placed = f.place_step(p, item, kStepSlope);
