@@ -285,13 +285,44 @@ public:
                 below[pat][k + 1] = below[pat][k] + share[pat][k];
             }
         }
+        // -sum O ln E over the observed patterns, infinite where one of
+        // them has probability 0.
+        auto misfit = [&](const double* e) {
+            double sum = 0.0;
+            for (int pat = 0; pat < kPatterns; ++pat) {
+                if (o_[pat] == 0) continue;
+                if (!(e[pat] > 0.0)) return std::numeric_limits<double>::infinity();
+                sum -= static_cast<double>(o_[pat]) * std::log(e[pat]);
+            }
+            return sum;
+        };
         double best = std::numeric_limits<double>::infinity(), best_v = 0.0;
         int best_node = 0;
         bool best_rising = true;
         for (const bool rising : {true, false}) {
+            // The steps without a value between 0 and 1: 1 on the nodes from
+            // k on (rising) or below k (falling), k = 0..kNodes.  Each is
+            // node k's step at v = 1 (rising) or 0 (falling); the last,
+            // node kNodes - 1's at the other end.
+            double ends[kNodes + 1];
+            for (int k = 0; k <= kNodes; ++k) {
+                double e[kPatterns];
+                for (int pat = 0; pat < kPatterns; ++pat) {
+                    const double upper = below[pat][kNodes] - below[pat][k];
+                    const double ones = rising ? upper : below[pat][k], zeros = rising ? below[pat][k] : upper;
+                    e[pat] = bit_[pat][item] ? ones : zeros;
+                }
+                ends[k] = misfit(e);
+                if (ends[k] < best) {
+                    best = ends[k];
+                    best_node = std::min(k, kNodes - 1);
+                    best_v = (k < kNodes) == rising ? 1.0 : 0.0;
+                    best_rising = rising;
+                }
+            }
             for (int m = 0; m < kNodes; ++m) {
-                // E = A + v B; the side of m where the column is 1 is above
-                // it when the step rises with q.
+                // E = A + v B at node m; the side of m where the column is 1
+                // is above it when the step rises with q.
                 double a[kPatterns], b[kPatterns];
                 for (int pat = 0; pat < kPatterns; ++pat) {
                     const double lower = below[pat][m], upper = below[pat][kNodes] - below[pat][m + 1];
@@ -300,10 +331,22 @@ public:
                     a[pat] = bit_[pat][item] ? ones : zeros + at;
                     b[pat] = bit_[pat][item] ? at : -at;
                 }
+                // The ends of the segment, and the lowest value that the
+                // tangents there allow inside it (the misfit is convex in
+                // v); only a segment that may hold a lower value than the
+                // best so far is solved.
+                const double f0 = ends[rising ? m + 1 : m], f1 = ends[rising ? m : m + 1];
+                if (std::isfinite(f0) && std::isfinite(f1)) {
+                    double curvature;
+                    const double d0 = fraction_slope(a, b, 0.0, curvature), d1 = fraction_slope(a, b, 1.0, curvature);
+                    if (!(d0 < 0.0 && d1 > 0.0)) continue;
+                    const double cross = (f1 - d1 - f0) / (d0 - d1);
+                    if (!(f0 + d0 * cross < best)) continue;
+                }
                 const double v = step_fraction(a, b);
                 double e[kPatterns];
                 for (int pat = 0; pat < kPatterns; ++pat) e[pat] = a[pat] + v * b[pat];
-                const double value = search_statistic(e);
+                const double value = misfit(e);
                 if (value < best) {
                     best = value;
                     best_v = v;
@@ -328,35 +371,37 @@ public:
         }
         p[3 + item] = a;
         p[item] = 0.5 * (lo + hi) - a * q_[best_node];
-        return best;
+        return 2.0 * (best + s2_);
+    }
+
+    // The derivative in v of -sum O ln(A + v B) over the observed patterns
+    // at V, and its own derivative in CURVATURE; -infinity or infinity
+    // where an observed pattern has probability 0 at V.
+    double fraction_slope(const double a[kPatterns], const double b[kPatterns], double v, double& curvature) const {
+        double d = 0.0;
+        curvature = 0.0;
+        for (int pat = 0; pat < kPatterns; ++pat) {
+            if (o_[pat] == 0 || b[pat] == 0.0) continue;
+            const double e = a[pat] + v * b[pat];
+            if (!(e > 0.0))
+                return b[pat] > 0.0 ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+            const double r = b[pat] / e;
+            d -= static_cast<double>(o_[pat]) * r;
+            curvature += static_cast<double>(o_[pat]) * r * r;
+        }
+        return d;
     }
 
     // The v in [0, 1] that minimises -sum O ln(A + v B) over the observed
     // patterns (convex in v): its derivative's root by safeguarded Newton
     // steps, or the end where the derivative does not change sign.
     double step_fraction(const double a[kPatterns], const double b[kPatterns]) const {
-        // The derivative and its derivative at v; -infinity where an
-        // observed pattern has probability 0.
-        auto slope_at = [&](double v, double& curvature) {
-            double d = 0.0;
-            curvature = 0.0;
-            for (int pat = 0; pat < kPatterns; ++pat) {
-                if (o_[pat] == 0 || b[pat] == 0.0) continue;
-                const double e = a[pat] + v * b[pat];
-                if (!(e > 0.0)) return b[pat] > 0.0 ? -std::numeric_limits<double>::infinity()
-                                                     : std::numeric_limits<double>::infinity();
-                const double r = b[pat] / e;
-                d -= static_cast<double>(o_[pat]) * r;
-                curvature += static_cast<double>(o_[pat]) * r * r;
-            }
-            return d;
-        };
         double curvature;
-        if (!(slope_at(0.0, curvature) < 0.0)) return 0.0;
-        if (!(slope_at(1.0, curvature) > 0.0)) return 1.0;
+        if (!(fraction_slope(a, b, 0.0, curvature) < 0.0)) return 0.0;
+        if (!(fraction_slope(a, b, 1.0, curvature) > 0.0)) return 1.0;
         double lo = 0.0, hi = 1.0, v = 0.5;
         for (int it = 0; it < kFractionSteps && hi - lo > kFractionTolerance; ++it) {
-            const double d = slope_at(v, curvature);
+            const double d = fraction_slope(a, b, v, curvature);
             if (d < 0.0)
                 lo = v;
             else
@@ -572,9 +617,15 @@ constexpr double kLongestDoubling = 64.0;
 // a q + b, so the column is a step but at one node to within 1e-15.
 constexpr double kStepSlope = 40.0;
 // A valley's searches and its steps placed anew at their ends: at most
-// this many, while the step lowers G2 by more than kStepGain.
+// this many, while the step lowers G2 by more than kStepGain and comes
+// within kStepReach of the lowest minimum.  A search from a step placed
+// anew starts where the last one left the other items, and gains less
+// than that (at most 0.07 on the test jobs and the benchmark's 34,220
+// triplets); from steps further above, it almost never reaches the lowest
+// minimum, and such rounds would double the time of the test.
 constexpr int kStepRounds = 6;
 constexpr double kStepGain = 1e-6;
+constexpr double kStepReach = 0.5;
 // At most this many Newton steps in one search (none of the test cases
 // comes near it).
 constexpr int kDescentSteps = 200;
@@ -832,7 +883,7 @@ MvnFit mvn_fit(std::span<const int> O, int N, const double TAU[3], double R12, d
             const Descent run = search(p, Region::of_valley(p, item, fit.g2));
             std::copy_n(run.p, kParams, p);
             placed = f.place_step(p, item, kStepSlope);
-            if (!(placed < run.g2 - kStepGain)) break;
+            if (!(placed < run.g2 - kStepGain && placed < fit.g2 + kStepReach)) break;
         }
     }
     // The weights sum to slightly more than 1 (they are floats), so a
