@@ -27,9 +27,10 @@ Writes (from the repository's top folder):
   tests/engine/golden/trp/minimum_reference.txt
       "JOB I J K MINIMUM" for every triplet of the jobs reversed (loadings of
       mixed signs), extreme (extreme thresholds), lognormal (a skewed
-      factor) and misfit1 to misfit6 (triplets whose lowest minimum lies in
-      the valley of a growing slope or another sign pattern) of
-      tests/engine/jobs/trp, read from their data files.
+      factor), misfit1 to misfit7 (triplets whose lowest minimum lies in
+      the valley of a growing slope or another sign pattern) and the
+      simulated item sets mixed, heywood, classes and rare (336 triplets)
+      of tests/engine/jobs/trp, read from their data files.
   tests/engine/golden/trp/fit_reference.txt
       for each fit in engine_fits.txt (counts, N and the engine's final
       parameters, written by tests/engine/stats/mvntrp_test.cpp under

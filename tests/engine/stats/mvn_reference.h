@@ -1,10 +1,9 @@
 // The triplet test's plain routines that only tests use: the finite-
-// difference step, the gradient and inverse Hessian from differences of
-// MVNFUN (the Newton step of the fit in its simplest form), and the start
-// statistic.  They check the engine's fits from outside its search.
+// difference step and the gradient and inverse Hessian from differences of
+// MVNFUN (the Newton step of the fit in its simplest form).  They check the
+// engine's fits from outside its search.
 #pragma once
 
-#include <cmath>
 #include <span>
 #include <vector>
 
@@ -54,21 +53,6 @@ inline void MVNOPT(std::span<const double> P, int N, std::span<const int> O, std
         hess[i * 7] = (at(i, 2.0 * h[i], -1, 0.0) - 2.0 * fp + f0) / (h[i] * h[i]);
     }
     SPDINC_PURE(std::span<const double>(hess, 36), 6, HINV);
-}
-
-// G2 at the start parameters P: both sums over the patterns whose
-// probability is above 0 only (no 1/N for a probability of 0).
-inline double mvn_start_statistic(const double P[6], int N, std::span<const int> O) {
-    double e[8];
-    mvn_expected(P, e);
-    double s1 = 0.0, s2 = 0.0;
-    for (int k = 0; k < 8; ++k) {
-        if (!(e[k] > 0.0)) continue;
-        const double o = static_cast<double>(O[static_cast<std::size_t>(k)]);
-        s1 += o * std::log(e[k]);
-        if (O[static_cast<std::size_t>(k)] != 0) s2 += o * std::log(o / static_cast<double>(N));
-    }
-    return -2.0 * (s1 - s2);
 }
 
 }  // namespace orv::engine
