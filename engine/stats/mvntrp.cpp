@@ -35,8 +35,9 @@ constexpr double kNodeSpacing = 8.0 / 39.0;
 // the normal density's factor.
 constexpr double kInvRoot2 = 0.7071067811865476;
 constexpr double kInvRoot2Pi = 0.3989422804014327;
-// Bisections that place a step's node value (to 2^-50 of its range).
-constexpr int kBisections = 50;
+// Bisections that place a step's node value (to 2^-24 of its range: the
+// search from there refines it).
+constexpr int kBisections = 24;
 // A step's node value: at most this many Newton steps, to this width.
 constexpr int kFractionSteps = 40;
 constexpr double kFractionTolerance = 1e-9;
@@ -266,10 +267,11 @@ public:
     // the step (of either direction, any m and the best v) with the lowest
     // G2, as the slope SLOPE in magnitude and the intercept that gives node
     // m the value v.  Returns that G2 (infinite when no step has a finite
-    // one).  A growing slope's search cannot find this itself: with a large
-    // slope, G2 is flat wherever the step lies between two nodes, so the
-    // search stays at the node where it got large.
-    double place_step(double* p, int item, double slope) const {
+    // one, or none can come below BEAT).  A growing slope's search cannot
+    // find this itself: with a large slope, G2 is flat wherever the step
+    // lies between two nodes, so the search stays at the node where it got
+    // large.
+    double place_step(double* p, int item, double slope, double beat) const {
         const int j = kOthers[item][0], l = kOthers[item][1];
         double cj[kNodes], cl[kNodes];
         search_column(p[3 + j], p[j], cj);
@@ -299,13 +301,40 @@ public:
         double best = std::numeric_limits<double>::infinity(), best_v = 0.0;
         int best_node = 0;
         bool best_rising = true;
+        // The item's proportion of 1, and the weight of the nodes below k.
+        double ones = 0.0;
+        for (int pat = 0; pat < kPatterns; ++pat) ones += bit_[pat][item] ? static_cast<double>(o_[pat]) : 0.0;
+        ones /= static_cast<double>(n_);
+        double weight_below[kNodes + 1] = {};
+        for (int k = 0; k < kNodes; ++k) weight_below[k + 1] = weight_below[k] + w_[k];
         for (const bool rising : {true, false}) {
             // The steps without a value between 0 and 1: 1 on the nodes from
             // k on (rising) or below k (falling), k = 0..kNodes.  Each is
             // node k's step at v = 1 (rising) or 0 (falling); the last,
-            // node kNodes - 1's at the other end.
+            // node kNodes - 1's at the other end.  Node m's steps give the
+            // item a probability of 1 between those of ends m and m + 1
+            // (over the weights' sum S); one that lies d from the item's
+            // proportion of 1 has G2 >= 4 N d^2 - 2 N ln S, as G2 is 2 N
+            // times the divergence of the counts from the fitted table, at
+            // least that of the item's own count, which Pinsker's inequality
+            // bounds by 2 d^2.  Only the nodes where that bound lies below
+            // BEAT are tried: a valley elsewhere stays above it everywhere.
+            auto weight = [&](int k) {
+                return (rising ? weight_below[kNodes] - weight_below[k] : weight_below[k]) / weight_below[kNodes];
+            };
+            const double nd = static_cast<double>(n_), excess = 2.0 * nd * std::log(weight_below[kNodes]);
+            int first = kNodes + 1, last = -1;
+            for (int m = 0; m < kNodes; ++m) {
+                const double w0 = weight(m), w1 = weight(m + 1);
+                const double off = std::max({0.0, std::min(w0, w1) - ones, ones - std::max(w0, w1)});
+                if (4.0 * nd * off * off - excess < beat) {
+                    first = std::min(first, m);
+                    last = std::max(last, m + 1);
+                }
+            }
+            if (last < first) continue;
             double ends[kNodes + 1];
-            for (int k = 0; k <= kNodes; ++k) {
+            for (int k = first; k <= last; ++k) {
                 double e[kPatterns];
                 for (int pat = 0; pat < kPatterns; ++pat) {
                     const double upper = below[pat][kNodes] - below[pat][k];
@@ -320,7 +349,7 @@ public:
                     best_rising = rising;
                 }
             }
-            for (int m = 0; m < kNodes; ++m) {
+            for (int m = first; m < last; ++m) {
                 // E = A + v B at node m; the side of m where the column is 1
                 // is above it when the step rises with q.
                 double a[kPatterns], b[kPatterns];
@@ -646,7 +675,7 @@ Descent descend(const Objective& f, const double* start, const Region& region, c
             run.ended = MvnEnd::flat;
             break;
         }
-        double d[kParams], v[kParams];
+        double d[kParams], v[kParams] = {};
         const bool definite = newton_direction(h, g, d, v);
         const bool saddle = gradient_small(g);
         if (saddle) {
@@ -878,11 +907,11 @@ MvnFit mvn_fit(std::span<const int> O, int N, const double TAU[3], double R12, d
             l[i] = s * further(lambda[i]);
         }
         parameters(l, TAU, p);
-        double placed = f.place_step(p, item, kStepSlope);
+        double placed = f.place_step(p, item, kStepSlope, fit.g2);
         for (int round = 0; round < kStepRounds && std::isfinite(placed); ++round) {
             const Descent run = search(p, Region::of_valley(p, item, fit.g2));
             std::copy_n(run.p, kParams, p);
-            placed = f.place_step(p, item, kStepSlope);
+            placed = f.place_step(p, item, kStepSlope, fit.g2);
             if (!(placed < run.g2 - kStepGain && placed < fit.g2 + kStepReach)) break;
         }
     }
