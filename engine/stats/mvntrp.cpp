@@ -35,9 +35,9 @@ constexpr double kNodeSpacing = 8.0 / 39.0;
 // the normal density's factor.
 constexpr double kInvRoot2 = 0.7071067811865476;
 constexpr double kInvRoot2Pi = 0.3989422804014327;
-// Bisections that place a step's node value (to 2^-24 of its range: the
-// search from there refines it).
-constexpr int kBisections = 24;
+// Bisections that place a step's node value (to 2^-50 of its range: a
+// coarser start leaves some valleys' searches at another minimum).
+constexpr int kBisections = 50;
 // A step's node value: at most this many Newton steps, to this width.
 constexpr int kFractionSteps = 40;
 constexpr double kFractionTolerance = 1e-9;
