@@ -866,6 +866,13 @@ MvnFit mvn_fit(std::span<const int> O, int N, const double TAU[3], double R12, d
         Descent run = descend(f, start, region, known);
         ++fit.searches;
         fit.steps += run.steps;
+        if (run.left && region.kind != Region::everywhere && run.g2 < fit.g2) {
+            // It left its region below the lowest minimum so far: what it
+            // was heading for lies outside, and the search goes on there.
+            run = descend(f, run.p, Region{}, known);
+            ++fit.searches;
+            fit.steps += run.steps;
+        }
         if (run.left) return run;
         known.add(run.p);
         if (run.ended == MvnEnd::limit) fit.ended = MvnEnd::limit;

@@ -66,7 +66,7 @@ enum class MvnEnd { converged, flat, limit };
 struct MvnFit {
     double g2 = 0.0;                   // the statistic reported
     double p[6] = {};                  // the parameters it belongs to
-    int searches = 0;                  // local searches made (1 to 23)
+    int searches = 0;                  // local searches made (1 to 46)
     int steps = 0;                     // Newton steps of all of them
     MvnEnd ended = MvnEnd::converged;  // how the search of g2 ended (limit when any did)
     std::int64_t evaluations = 0;      // values of G2 computed, with or without derivatives
