@@ -7,7 +7,6 @@
 #include <stdexcept>
 
 #include "engine/stats/mvn_quadrature.h"
-#include "numlib/routines1/f02faf.h"
 #include "numlib/routines2/dlinds_pure.h"
 #include "numlib/routines2/dnordf.h"
 #include "numlib/routines2/dnordf_pure.h"
@@ -470,6 +469,80 @@ bool gradient_small(const double g[kParams]) {
     return true;
 }
 
+// The most sweeps of the Jacobi rotations, and their thresholds.
+constexpr int kJacobiSweeps = 50;
+constexpr double kJacobiLarger = 0.2;
+constexpr double kJacobiNegligible = 100.0;
+
+// The eigenvalues LAMBDA (6) and unit eigenvectors V (6 x 6, column j
+// belongs to LAMBDA(j)) of the symmetric 6 x 6 matrix A, by cyclic Jacobi
+// rotations on its upper triangle.  The first three sweeps rotate only the
+// elements above kJacobiLarger of the mean off-diagonal magnitude; later
+// ones set to 0 an element that, times kJacobiNegligible, would not change
+// either diagonal element it meets.  The rotations' changes of the diagonal
+// are gathered per sweep, which keeps the eigenvalues accurate.
+void symmetric_eigen(const double* A, double* lambda, double* V) {
+    constexpr int n = kParams;
+    double a[n][n];  // a[row][column], upper triangle used
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) a[i][j] = A[i + n * j];
+    std::fill_n(V, n * n, 0.0);
+    double d[n], b[n], z[n] = {};
+    for (int i = 0; i < n; ++i) {
+        V[i * (n + 1)] = 1.0;
+        d[i] = b[i] = a[i][i];
+    }
+    auto rotate = [](double& x, double& y, double s, double tau) {
+        const double gx = x, hy = y;
+        x = gx - s * (hy + gx * tau);
+        y = hy + s * (gx - hy * tau);
+    };
+    for (int sweep = 1; sweep <= kJacobiSweeps; ++sweep) {
+        double off = 0.0;
+        for (int p = 0; p < n - 1; ++p)
+            for (int q = p + 1; q < n; ++q) off += std::abs(a[p][q]);
+        if (off == 0.0) break;
+        const double threshold = sweep < 4 ? kJacobiLarger * off / (n * n) : 0.0;
+        for (int p = 0; p < n - 1; ++p)
+            for (int q = p + 1; q < n; ++q) {
+                const double apq = a[p][q];
+                const double g = kJacobiNegligible * std::abs(apq);
+                if (sweep > 4 && std::abs(d[p]) + g == std::abs(d[p]) && std::abs(d[q]) + g == std::abs(d[q])) {
+                    a[p][q] = 0.0;
+                    continue;
+                }
+                if (!(std::abs(apq) > threshold)) continue;
+                // The rotation (c, s) that zeroes a(p, q); tau = s / (1 + c).
+                const double h = d[q] - d[p];
+                double t;
+                if (std::abs(h) + g == std::abs(h)) {
+                    t = apq / h;
+                } else {
+                    const double theta = 0.5 * h / apq;
+                    t = 1.0 / (std::abs(theta) + std::sqrt(1.0 + theta * theta));
+                    if (theta < 0.0) t = -t;
+                }
+                const double c = 1.0 / std::sqrt(1.0 + t * t), s = t * c, tau = s / (1.0 + c);
+                const double shift = t * apq;
+                z[p] -= shift;
+                z[q] += shift;
+                d[p] -= shift;
+                d[q] += shift;
+                a[p][q] = 0.0;
+                for (int j = 0; j < p; ++j) rotate(a[j][p], a[j][q], s, tau);
+                for (int j = p + 1; j < q; ++j) rotate(a[p][j], a[j][q], s, tau);
+                for (int j = q + 1; j < n; ++j) rotate(a[p][j], a[q][j], s, tau);
+                for (int j = 0; j < n; ++j) rotate(V[j + n * p], V[j + n * q], s, tau);
+            }
+        for (int p = 0; p < n; ++p) {
+            b[p] += z[p];
+            d[p] = b[p];
+            z[p] = 0.0;
+        }
+    }
+    std::copy_n(d, n, lambda);
+}
+
 // The smallest eigenvalue magnitude that a direction of the Hessian counts
 // with, as a share of the largest.
 constexpr double kEigenFloor = 1e-10;
@@ -479,9 +552,13 @@ constexpr double kEigenFloor = 1e-10;
 // (none below kEigenFloor of the largest), which descends along directions
 // of negative curvature as far as along those of positive curvature.  V:
 // the eigenvector of H's lowest eigenvalue, when H is not positive
-// definite.  The library's message-free inverse (a Cholesky factor) and
-// its eigenproblem with silent failure serve, as the triplets run on
-// several threads.
+// definite.  The inverse is the library's message-free one (a Cholesky
+// factor), as the triplets run on several threads.  The eigenpairs are
+// not the library's (F02FAF with silent failure would do on the threads):
+// its tridiagonal reduction and QR steps through LAPACK, half as costly
+// again as the Jacobi rotations on these 6 x 6 matrices, add 7% to the
+// whole test's work, and the test must stay within 1.5 times the time of
+// the plain Newton steps it replaced.
 bool newton_direction(const double* H, const double* G, double* D, double* V) {
     double inverse[kParams * kParams];
     if (num2::DLINDS_PURE(kParams, std::span<const double>(H, kParams * kParams), kParams, inverse, kParams)) {
@@ -492,18 +569,16 @@ bool newton_direction(const double* H, const double* G, double* D, double* V) {
         }
         return true;
     }
-    // Eigenvalues in ascending order, the vectors (column j for lambda(j))
-    // in place of the matrix.
-    double vectors[kParams * kParams], lambda[kParams], work[3 * kParams];
-    std::copy_n(H, kParams * kParams, vectors);
-    int ifail = 1;
-    num1::F02FAF("V", "U", kParams, vectors, kParams, lambda, work, 3 * kParams, ifail);
-    std::fill_n(D, kParams, 0.0);
-    std::fill_n(V, kParams, 0.0);
-    if (ifail != 0) return false;
+    double lambda[kParams], vectors[kParams * kParams];
+    symmetric_eigen(H, lambda, vectors);
     double largest = 0.0;
-    for (double l : lambda) largest = std::max(largest, std::abs(l));
+    int lowest = 0;
+    for (int j = 0; j < kParams; ++j) {
+        largest = std::max(largest, std::abs(lambda[j]));
+        if (lambda[j] < lambda[lowest]) lowest = j;
+    }
     const double smallest = kEigenFloor * largest;
+    std::fill_n(D, kParams, 0.0);
     for (int j = 0; j < kParams; ++j) {
         const double* v = vectors + kParams * j;
         double along = 0.0;
@@ -512,7 +587,7 @@ bool newton_direction(const double* H, const double* G, double* D, double* V) {
         if (!(scale > 0.0)) continue;
         for (int i = 0; i < kParams; ++i) D[i] -= v[i] * along / scale;
     }
-    std::copy_n(vectors, kParams, V);
+    std::copy_n(vectors + kParams * lowest, kParams, V);
     return false;
 }
 
