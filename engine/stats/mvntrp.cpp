@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "engine/stats/mvn_quadrature.h"
-#include "engine/stats/spdinv.h"
+#include "numlib/routines2/dlinds_pure.h"
 #include "numlib/routines2/dnordf.h"
 #include "numlib/routines2/dnordf_pure.h"
 #include "runtime/formatted_io.h"
@@ -26,13 +26,21 @@ constexpr int kParams = 6;
 constexpr int kPatterns = 8;
 using mvn::kNodes;
 
-// G2 of one triplet's counts, from the item columns: the probabilities of
-// response 1 of each item at the 40 nodes.  The finite differences change
-// one or two parameters at a time, so most of their evaluations share two
-// of the three columns with the point they start from; each column is made
-// once and the values of G2 are those MVNFUN gives, bit for bit, since every
-// column entry and every sum is formed by the same operations in the same
-// order.
+// The other two items of each item.
+constexpr int kOthers[3][2] = {{1, 2}, {0, 2}, {0, 1}};
+// The distance of neighbouring nodes, 8/39.
+constexpr double kNodeSpacing = 8.0 / 39.0;
+// 1 / sqrt(2), for Phi(-z) = erfc(z / sqrt 2) / 2, and 1 / sqrt(2 pi),
+// the normal density's factor.
+constexpr double kInvRoot2 = 0.7071067811865476;
+constexpr double kInvRoot2Pi = 0.3989422804014327;
+// Bisections that place a step's node value (to 2^-50 of its range: a
+// coarser start leaves some valleys' searches at another minimum).
+constexpr int kBisections = 50;
+// A step's node value: at most this many Newton steps, to this width.
+constexpr int kFractionSteps = 40;
+constexpr double kFractionTolerance = 1e-9;
+
 // What the search's G2 at a point is made from: the item columns and the
 // pattern probabilities, kept so that the derivatives there, when the point
 // is taken, need no column made again.
@@ -101,20 +109,13 @@ public:
     // than twice as fast as DNORDF and within a few units of the last
     // place of it; the statistic reported is value_at's at the minimum.
     void search_column(double a, double b, double* c) const {
-        const double inv_root_2 = 0.7071067811865476;
-        for (int k = 0; k < kNodes; ++k) c[k] = 0.5 * std::erfc((a * q_[k] + b) * inv_root_2);
+        for (int k = 0; k < kNodes; ++k) c[k] = 0.5 * std::erfc((a * q_[k] + b) * kInvRoot2);
     }
 
-    // The 8 pattern probabilities E at the parameters P, on DNORDF's columns
-    // or on the search's.
-    void probabilities(const double* p, bool search, double e[kPatterns]) const {
+    // The 8 pattern probabilities E at the parameters P (MVNFUN step 1).
+    void expected_at(const double* p, double e[kPatterns]) const {
         double c[3][kNodes];
-        for (int i = 0; i < 3; ++i) {
-            if (search)
-                search_column(p[3 + i], p[i], c[i]);
-            else
-                column(p[3 + i], p[i], c[i]);
-        }
+        for (int i = 0; i < 3; ++i) column(p[3 + i], p[i], c[i]);
         const double* cols[3] = {c[0], c[1], c[2]};
         expected(cols, e);
     }
@@ -157,7 +158,6 @@ public:
     // response have opposite derivatives in item i's parameters, so it
     // takes the differences of W along each item (and each pair of items).
     void derivatives_at(const double* p, const SearchPoint& point, double* g, double* hess) const {
-        const double inv_root_2pi = 0.3989422804014327;
         const auto& c = point.c;
         const double* e = point.e;
         double rest[3][kNodes], density[3][kNodes], curve[3][kNodes];
@@ -165,7 +165,7 @@ public:
             for (int k = 0; k < kNodes; ++k) {
                 const double z = p[3 + i] * q_[k] + p[i];
                 rest[i][k] = 1.0 - c[i][k];
-                density[i][k] = inv_root_2pi * std::exp(-0.5 * z * z);
+                density[i][k] = kInvRoot2Pi * std::exp(-0.5 * z * z);
                 curve[i][k] = z * density[i][k];
             }
         }
@@ -178,7 +178,7 @@ public:
             s[i] = si, s[j] = sj, s[l] = sl;
             return w3[s[0]][s[1]][s[2]];
         };
-        const int others[3][2] = {{1, 2}, {0, 2}, {0, 1}};
+        const auto& others = kOthers;
         // dE of the patterns with response 1 on item i, by the responses of
         // the other two (j, l): moments 1 and q of -w phi_i f_j f_l; the
         // patterns with response 0 on item i have the opposite.  And the
@@ -259,82 +259,185 @@ public:
         }
     }
 
-    // The start statistic: E(p) as in MVNFUN, both sums over E(p) > 0.
-    double start_value(const double* p) const {
-        double e[kPatterns];
-        probabilities(p, false, e);
-        const double nd = static_cast<double>(n_);
-        double s1 = 0.0, s2 = 0.0;
-        for (int k = 0; k < kPatterns; ++k) {
-            if (!(e[k] > 0.0)) continue;
-            const double o = static_cast<double>(o_[k]);
-            s1 += o * std::log(e[k]);
-            if (o_[k] != 0) s2 += o * std::log(o / nd);
-        }
-        ++evaluations_;
-        return -2.0 * (s1 - s2);
-    }
-
-    // MVNOPT: gradient and inverse Hessian at P.
-    void opt(const double* p, double* g, double* hinv) const {
-        double hess[kParams * kParams];
-        derivatives(p, g, hess);
-        SPDINC_PURE(std::span<const double>(hess, kParams * kParams), kParams, std::span<double>(hinv, kParams * kParams));
-    }
-
-    // The central-difference gradient G and the forward-difference Hessian
-    // HESS (6 x 6) of G2 at P, from 34 values of G2.
-    void derivatives(const double* p, double* g, double* hess) const {
-        double h[kParams];
-        const std::span<const double> ps(p, kParams);
-        for (int i = 0; i < kParams; ++i) STEPAD(ps, i + 1, h[i]);
-
-        // Item of parameter i, and the columns at P, at P +- h(i) e(i) and
-        // at P + 2 h(i) e(i).
-        auto item = [](int i) { return i % 3; };
-        double base[3][kNodes], plus[kParams][kNodes], minus[kParams][kNodes], twice[kParams][kNodes];
-        for (int m = 0; m < 3; ++m) column(p[3 + m], p[m], base[m]);
-        for (int i = 0; i < kParams; ++i) {
-            const int m = item(i);
-            const bool slope = i >= 3;
-            const double a = p[3 + m], b = p[m];
-            const double up = p[i] + h[i], down = p[i] - h[i], two = p[i] + 2.0 * h[i];
-            column(slope ? up : a, slope ? b : up, plus[i]);
-            column(slope ? down : a, slope ? b : down, minus[i]);
-            column(slope ? two : a, slope ? b : two, twice[i]);
-        }
-        auto with = [&](int m1, const double* c1, int m2, const double* c2) {
-            const double* cols[3] = {base[0], base[1], base[2]};
-            if (m1 >= 0) cols[m1] = c1;
-            if (m2 >= 0) cols[m2] = c2;
-            return value(cols);
-        };
-
-        const double f0 = with(-1, nullptr, -1, nullptr);
-        double fp[kParams], fm[kParams];
-        for (int i = 0; i < kParams; ++i) {
-            fp[i] = with(item(i), plus[i], -1, nullptr);
-            fm[i] = with(item(i), minus[i], -1, nullptr);
-            g[i] = (fp[i] - fm[i]) / (2.0 * h[i]);
-        }
-        for (int i = 0; i < kParams; ++i) {
-            for (int j = i + 1; j < kParams; ++j) {
-                double fij;
-                if (item(i) != item(j)) {
-                    fij = with(item(i), plus[i], item(j), plus[j]);
-                } else {
-                    // Intercept i and slope j of one item, both shifted.
-                    double both[kNodes];
-                    column(p[j] + h[j], p[i] + h[i], both);
-                    fij = with(item(i), both, -1, nullptr);
-                }
-                const double v = (fij - fp[i] - fp[j] + f0) / (h[i] * h[j]);
-                hess[i + kParams * j] = v;
-                hess[j + kParams * i] = v;
+    // The limit of item ITEM's growing slope: its column a step over the
+    // nodes, 0 on one side of node m and 1 on the other, with a value v at
+    // m itself.  With the other two items at P, the pattern probabilities
+    // are linear in v for each m and direction, and G2 convex in v; P gets
+    // the step (of either direction, any m and the best v) with the lowest
+    // G2, as the slope SLOPE in magnitude and the intercept that gives node
+    // m the value v.  Returns that G2 (infinite when no step has a finite
+    // one, or none can come below BEAT).  A growing slope's search cannot
+    // find this itself: with a large slope, G2 is flat wherever the step
+    // lies between two nodes, so the search stays at the node where it got
+    // large.
+    double place_step(double* p, int item, double slope, double beat) const {
+        const int j = kOthers[item][0], l = kOthers[item][1];
+        double cj[kNodes], cl[kNodes];
+        search_column(p[3 + j], p[j], cj);
+        search_column(p[3 + l], p[l], cl);
+        // Each pattern's share of node k from items j and l, and its sum
+        // over the nodes below k.
+        double share[kPatterns][kNodes], below[kPatterns][kNodes + 1];
+        for (int pat = 0; pat < kPatterns; ++pat) {
+            below[pat][0] = 0.0;
+            for (int k = 0; k < kNodes; ++k) {
+                const double fj = bit_[pat][j] ? cj[k] : 1.0 - cj[k], fl = bit_[pat][l] ? cl[k] : 1.0 - cl[k];
+                share[pat][k] = w_[k] * fj * fl;
+                below[pat][k + 1] = below[pat][k] + share[pat][k];
             }
-            const double fii = with(item(i), twice[i], -1, nullptr);
-            hess[i + kParams * i] = (fii - 2.0 * fp[i] + f0) / (h[i] * h[i]);
         }
+        // -sum O ln E over the observed patterns, infinite where one of
+        // them has probability 0.
+        auto misfit = [&](const double* e) {
+            double sum = 0.0;
+            for (int pat = 0; pat < kPatterns; ++pat) {
+                if (o_[pat] == 0) continue;
+                if (!(e[pat] > 0.0)) return std::numeric_limits<double>::infinity();
+                sum -= static_cast<double>(o_[pat]) * std::log(e[pat]);
+            }
+            return sum;
+        };
+        double best = std::numeric_limits<double>::infinity(), best_v = 0.0;
+        int best_node = 0;
+        bool best_rising = true;
+        // The item's proportion of 1, and the weight of the nodes below k.
+        double ones = 0.0;
+        for (int pat = 0; pat < kPatterns; ++pat) ones += bit_[pat][item] ? static_cast<double>(o_[pat]) : 0.0;
+        ones /= static_cast<double>(n_);
+        double weight_below[kNodes + 1] = {};
+        for (int k = 0; k < kNodes; ++k) weight_below[k + 1] = weight_below[k] + w_[k];
+        for (const bool rising : {true, false}) {
+            // The steps without a value between 0 and 1: 1 on the nodes from
+            // k on (rising) or below k (falling), k = 0..kNodes.  Each is
+            // node k's step at v = 1 (rising) or 0 (falling); the last,
+            // node kNodes - 1's at the other end.  Node m's steps give the
+            // item a probability of 1 between those of ends m and m + 1
+            // (over the weights' sum S); one that lies d from the item's
+            // proportion of 1 has G2 >= 4 N d^2 - 2 N ln S, as G2 is 2 N
+            // times the divergence of the counts from the fitted table, at
+            // least that of the item's own count, which Pinsker's inequality
+            // bounds by 2 d^2.  Only the nodes where that bound lies below
+            // BEAT are tried: a valley elsewhere stays above it everywhere.
+            auto weight = [&](int k) {
+                return (rising ? weight_below[kNodes] - weight_below[k] : weight_below[k]) / weight_below[kNodes];
+            };
+            const double nd = static_cast<double>(n_), excess = 2.0 * nd * std::log(weight_below[kNodes]);
+            int first = kNodes + 1, last = -1;
+            for (int m = 0; m < kNodes; ++m) {
+                const double w0 = weight(m), w1 = weight(m + 1);
+                const double off = std::max({0.0, std::min(w0, w1) - ones, ones - std::max(w0, w1)});
+                if (4.0 * nd * off * off - excess < beat) {
+                    first = std::min(first, m);
+                    last = std::max(last, m + 1);
+                }
+            }
+            if (last < first) continue;
+            double ends[kNodes + 1];
+            for (int k = first; k <= last; ++k) {
+                double e[kPatterns];
+                for (int pat = 0; pat < kPatterns; ++pat) {
+                    const double upper = below[pat][kNodes] - below[pat][k];
+                    const double ones = rising ? upper : below[pat][k], zeros = rising ? below[pat][k] : upper;
+                    e[pat] = bit_[pat][item] ? ones : zeros;
+                }
+                ends[k] = misfit(e);
+                if (ends[k] < best) {
+                    best = ends[k];
+                    best_node = std::min(k, kNodes - 1);
+                    best_v = (k < kNodes) == rising ? 1.0 : 0.0;
+                    best_rising = rising;
+                }
+            }
+            for (int m = first; m < last; ++m) {
+                // E = A + v B at node m; the side of m where the column is 1
+                // is above it when the step rises with q.
+                double a[kPatterns], b[kPatterns];
+                for (int pat = 0; pat < kPatterns; ++pat) {
+                    const double lower = below[pat][m], upper = below[pat][kNodes] - below[pat][m + 1];
+                    const double ones = rising ? upper : lower, zeros = rising ? lower : upper;
+                    const double at = share[pat][m];
+                    a[pat] = bit_[pat][item] ? ones : zeros + at;
+                    b[pat] = bit_[pat][item] ? at : -at;
+                }
+                // The ends of the segment, and the lowest value that the
+                // tangents there allow inside it (the misfit is convex in
+                // v); only a segment that may hold a lower value than the
+                // best so far is solved.
+                const double f0 = ends[rising ? m + 1 : m], f1 = ends[rising ? m : m + 1];
+                if (std::isfinite(f0) && std::isfinite(f1)) {
+                    double curvature;
+                    const double d0 = fraction_slope(a, b, 0.0, curvature), d1 = fraction_slope(a, b, 1.0, curvature);
+                    if (!(d0 < 0.0 && d1 > 0.0)) continue;
+                    const double cross = (f1 - d1 - f0) / (d0 - d1);
+                    if (!(f0 + d0 * cross < best)) continue;
+                }
+                const double v = step_fraction(a, b);
+                double e[kPatterns];
+                for (int pat = 0; pat < kPatterns; ++pat) e[pat] = a[pat] + v * b[pat];
+                const double value = misfit(e);
+                if (value < best) {
+                    best = value;
+                    best_v = v;
+                    best_node = m;
+                    best_rising = rising;
+                }
+            }
+        }
+        if (!std::isfinite(best)) return best;
+        // Node m's value v = Phi(-z) at z = a q(m) + b, z by bisection
+        // within half a node spacing of the step's edge either way (v = 0
+        // or 1: the step midway between two nodes).
+        const double a = best_rising ? -slope : slope;
+        const double reach = 0.5 * slope * kNodeSpacing;
+        double lo = -reach, hi = reach;
+        for (int it = 0; it < kBisections; ++it) {
+            const double z = 0.5 * (lo + hi);
+            if (0.5 * std::erfc(z * kInvRoot2) > best_v)
+                lo = z;
+            else
+                hi = z;
+        }
+        p[3 + item] = a;
+        p[item] = 0.5 * (lo + hi) - a * q_[best_node];
+        return 2.0 * (best + s2_);
+    }
+
+    // The derivative in v of -sum O ln(A + v B) over the observed patterns
+    // at V, and its own derivative in CURVATURE; -infinity or infinity
+    // where an observed pattern has probability 0 at V.
+    double fraction_slope(const double a[kPatterns], const double b[kPatterns], double v, double& curvature) const {
+        double d = 0.0;
+        curvature = 0.0;
+        for (int pat = 0; pat < kPatterns; ++pat) {
+            if (o_[pat] == 0 || b[pat] == 0.0) continue;
+            const double e = a[pat] + v * b[pat];
+            if (!(e > 0.0))
+                return b[pat] > 0.0 ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+            const double r = b[pat] / e;
+            d -= static_cast<double>(o_[pat]) * r;
+            curvature += static_cast<double>(o_[pat]) * r * r;
+        }
+        return d;
+    }
+
+    // The v in [0, 1] that minimises -sum O ln(A + v B) over the observed
+    // patterns (convex in v): its derivative's root by safeguarded Newton
+    // steps, or the end where the derivative does not change sign.
+    double step_fraction(const double a[kPatterns], const double b[kPatterns]) const {
+        double curvature;
+        if (!(fraction_slope(a, b, 0.0, curvature) < 0.0)) return 0.0;
+        if (!(fraction_slope(a, b, 1.0, curvature) > 0.0)) return 1.0;
+        double lo = 0.0, hi = 1.0, v = 0.5;
+        for (int it = 0; it < kFractionSteps && hi - lo > kFractionTolerance; ++it) {
+            const double d = fraction_slope(a, b, v, curvature);
+            if (d < 0.0)
+                lo = v;
+            else
+                hi = v;
+            const double next = v - d / curvature;
+            v = next > lo && next < hi ? next : 0.5 * (lo + hi);
+        }
+        return v;
     }
 
     std::int64_t evaluations() const { return evaluations_; }
@@ -366,10 +469,16 @@ bool gradient_small(const double g[kParams]) {
     return true;
 }
 
+// The most sweeps of the Jacobi rotations, and their thresholds.
+constexpr int kJacobiSweeps = 50;
+constexpr double kJacobiLarger = 0.2;
+constexpr double kJacobiNegligible = 100.0;
+
 // The eigenvalues LAMBDA (6) and unit eigenvectors V (6 x 6, column j
 // belongs to LAMBDA(j)) of the symmetric 6 x 6 matrix A, by cyclic Jacobi
 // rotations on its upper triangle.  The first three sweeps rotate only the
-// larger elements; later ones set to 0 an element too small to change
+// elements above kJacobiLarger of the mean off-diagonal magnitude; later
+// ones set to 0 an element that, times kJacobiNegligible, would not change
 // either diagonal element it meets.  The rotations' changes of the diagonal
 // are gathered per sweep, which keeps the eigenvalues accurate.
 void symmetric_eigen(const double* A, double* lambda, double* V) {
@@ -388,16 +497,16 @@ void symmetric_eigen(const double* A, double* lambda, double* V) {
         x = gx - s * (hy + gx * tau);
         y = hy + s * (gx - hy * tau);
     };
-    for (int sweep = 1; sweep <= 50; ++sweep) {
+    for (int sweep = 1; sweep <= kJacobiSweeps; ++sweep) {
         double off = 0.0;
         for (int p = 0; p < n - 1; ++p)
             for (int q = p + 1; q < n; ++q) off += std::abs(a[p][q]);
         if (off == 0.0) break;
-        const double threshold = sweep < 4 ? 0.2 * off / (n * n) : 0.0;
+        const double threshold = sweep < 4 ? kJacobiLarger * off / (n * n) : 0.0;
         for (int p = 0; p < n - 1; ++p)
             for (int q = p + 1; q < n; ++q) {
                 const double apq = a[p][q];
-                const double g = 100.0 * std::abs(apq);
+                const double g = kJacobiNegligible * std::abs(apq);
                 if (sweep > 4 && std::abs(d[p]) + g == std::abs(d[p]) && std::abs(d[q]) + g == std::abs(d[q])) {
                     a[p][q] = 0.0;
                     continue;
@@ -434,42 +543,32 @@ void symmetric_eigen(const double* A, double* lambda, double* V) {
     std::copy_n(d, n, lambda);
 }
 
-// D := -H^-1 G by Cholesky factors; false when H is not positive definite.
-bool cholesky_newton(const double* H, const double* G, double* D) {
-    double l[kParams * kParams] = {};
-    for (int j = 0; j < kParams; ++j) {
-        double diag = H[j * (kParams + 1)];
-        for (int k = 0; k < j; ++k) diag -= l[j + kParams * k] * l[j + kParams * k];
-        if (!(diag > 0.0)) return false;
-        const double root = std::sqrt(diag);
-        l[j * (kParams + 1)] = root;
-        for (int i = j + 1; i < kParams; ++i) {
-            double sum = H[i + kParams * j];
-            for (int k = 0; k < j; ++k) sum -= l[i + kParams * k] * l[j + kParams * k];
-            l[i + kParams * j] = sum / root;
-        }
-    }
-    double y[kParams];
-    for (int i = 0; i < kParams; ++i) {
-        double sum = -G[i];
-        for (int k = 0; k < i; ++k) sum -= l[i + kParams * k] * y[k];
-        y[i] = sum / l[i * (kParams + 1)];
-    }
-    for (int i = kParams - 1; i >= 0; --i) {
-        double sum = y[i];
-        for (int k = i + 1; k < kParams; ++k) sum -= l[k + kParams * i] * D[k];
-        D[i] = sum / l[i * (kParams + 1)];
-    }
-    return true;
-}
+// The smallest eigenvalue magnitude that a direction of the Hessian counts
+// with, as a share of the largest.
+constexpr double kEigenFloor = 1e-10;
 
 // The Newton direction D = -H^-1 G when the Hessian H is positive definite
 // (true then), else -|H|^-1 G with the absolute values of H's eigenvalues
-// (none below 1e-10 of the largest), which descends along directions of
-// negative curvature as far as along those of positive curvature.  V: the
-// eigenvector of H's lowest eigenvalue, when H is not positive definite.
+// (none below kEigenFloor of the largest), which descends along directions
+// of negative curvature as far as along those of positive curvature.  V:
+// the eigenvector of H's lowest eigenvalue, when H is not positive
+// definite.  The inverse is the library's message-free one (a Cholesky
+// factor), as the triplets run on several threads.  The eigenpairs are
+// not the library's (F02FAF with silent failure would do on the threads):
+// its tridiagonal reduction and QR steps through LAPACK, half as costly
+// again as the Jacobi rotations on these 6 x 6 matrices, add 7% to the
+// whole test's work, and the test must stay within 1.5 times the time of
+// the plain Newton steps it replaced.
 bool newton_direction(const double* H, const double* G, double* D, double* V) {
-    if (cholesky_newton(H, G, D)) return true;
+    double inverse[kParams * kParams];
+    if (num2::DLINDS_PURE(kParams, std::span<const double>(H, kParams * kParams), kParams, inverse, kParams)) {
+        for (int i = 0; i < kParams; ++i) {
+            double sum = 0.0;
+            for (int k = 0; k < kParams; ++k) sum -= inverse[i + kParams * k] * G[k];
+            D[i] = sum;
+        }
+        return true;
+    }
     double lambda[kParams], vectors[kParams * kParams];
     symmetric_eigen(H, lambda, vectors);
     double largest = 0.0;
@@ -478,7 +577,7 @@ bool newton_direction(const double* H, const double* G, double* D, double* V) {
         largest = std::max(largest, std::abs(lambda[j]));
         if (lambda[j] < lambda[lowest]) lowest = j;
     }
-    const double smallest = 1e-10 * largest;
+    const double smallest = kEigenFloor * largest;
     std::fill_n(D, kParams, 0.0);
     for (int j = 0; j < kParams; ++j) {
         const double* v = vectors + kParams * j;
@@ -492,12 +591,18 @@ bool newton_direction(const double* H, const double* G, double* D, double* V) {
     return false;
 }
 
+// A valley's search gives up when its slope falls below this share of
+// the slope it started with, or when G2 stays above the lowest minimum by
+// more than kHopeless times what it can still fall.
+constexpr double kValleyFloor = 0.9;
+constexpr double kHopeless = 10.0;
+
 // Where a search from one of the further starts gives up: when its steps
 // leave the sign pattern of the loadings it started in (the slopes of items
 // 2 and 3 change sign relative to item 1's), or, in the valley of item
-// `item`'s growing slope, when that slope falls below 0.9 of its start
-// (G2 falls towards smaller slopes there: the floor of the valley, far out
-// where the slope has no more effect, is not below).  Its minimum then
+// `item`'s growing slope, when that slope falls below kValleyFloor of its
+// start (G2 falls towards smaller slopes there: the floor of the valley,
+// far out where the slope has no more effect, is not below).  Its minimum then
 // lies in the reach of the start of that other pattern, or outside the
 // valley.
 struct Region {
@@ -509,22 +614,22 @@ struct Region {
 
     static Region of_signs(const double* p) { return {signs, 0, p[3] * p[4] < 0.0, p[3] * p[5] < 0.0, 0.0}; }
     static Region of_valley(const double* p, int item, double beat) {
-        return {valley, item, false, false, 0.9 * std::abs(p[3 + item]), beat};
+        return {valley, item, false, false, kValleyFloor * std::abs(p[3 + item]), beat};
     }
 
     // In a valley, whether G2 at P (gradient G, the Newton step's slope
     // SLOPE) lies so far above the lowest minimum found before that neither
     // the step nor the way out of the valley can come near it: by more than
-    // ten times the fall that the step's quadratic model promises plus the
-    // fall at the present rate along the valley (slope and intercept of its
-    // item shrinking together) down to its lowest slope.  Such a search has
+    // kHopeless times the fall that the step's quadratic model promises
+    // plus the fall at the present rate along the valley (slope and
+    // intercept of its item shrinking together) down to its lowest slope.  Such a search has
     // reached the floor of a valley that stays above the lowest minimum.
     bool cannot_beat(const double* p, const double* g, double value, double slope) const {
         if (kind != valley || !(value > beat)) return false;
         const double a = std::abs(p[3 + item]);
         const double along = (g[3 + item] * p[3 + item] + g[item] * p[item]) / a;
         const double fall = std::max(0.0, -slope) + std::max(0.0, along) * (a - lowest);
-        return value - 10.0 * fall > beat;
+        return value - kHopeless * fall > beat;
     }
 
     bool left(const double* p) const {
@@ -541,14 +646,19 @@ struct Region {
     }
 };
 
+// The most minima kept, and the distance at which a search counts as near
+// one of them.
+constexpr int kKnownMost = 24;
+constexpr double kKnownReach = 0.02;
+
 // The minima found so far, as loadings a / sqrt(1 + a^2) and thresholds
 // -b / sqrt(1 + a^2), where the valleys of growing slopes end near loadings
 // of 1 and the mirror image (all slopes negated) gives the same G2.  A
-// search that comes within 0.02 of one in all six gives up: it is on its
-// way there.
+// search that comes within kKnownReach of one in all six gives up: it is
+// on its way there.
 struct Known {
     int count = 0;
-    double at[7][kParams] = {};
+    double at[kKnownMost][kParams] = {};
 
     static void standardized(const double* p, double* out) {
         for (int i = 0; i < 3; ++i) {
@@ -558,7 +668,7 @@ struct Known {
         }
     }
     void add(const double* p) {
-        if (count < 7) standardized(p, at[count++]);
+        if (count < kKnownMost) standardized(p, at[count++]);
     }
     bool near(const double* p) const {
         double x[kParams];
@@ -569,7 +679,7 @@ struct Known {
                 same = std::max(same, std::abs(x[i] - at[m][i]));
                 mirror = std::max(mirror, std::abs((i < 3 ? x[i] : -x[i]) - at[m][i]));
             }
-            if (std::min(same, mirror) <= 0.02) return true;
+            if (std::min(same, mirror) <= kKnownReach) return true;
         }
         return false;
     }
@@ -590,12 +700,36 @@ struct Descent {
 // Below this the statistic prints as 0.0000: no other minimum can change
 // what is reported.
 constexpr double kNearZero = 5e-5;
+// The Armijo condition: a shortened step must lower G2 by at least this
+// share of what its slope promises.
+constexpr double kArmijo = 1e-4;
+// A shortened step's next length lies between these shares of the last.
+constexpr double kShortest = 0.1;
+constexpr double kShorter = 0.5;
+// No step is tried shorter than this share of the Newton step.
+constexpr double kShortestTrial = 0x1p-60;
+// A whole step is doubled while G2 still falls along it at more than this
+// share of the slope it started with.
+constexpr double kSteep = 0.7;
 
 // A step's largest change of one parameter: steps that would go further
 // are shortened to it, so that a long valley is followed rather than left.
 constexpr double kLongest = 10.0;
 // The longest doubling of a whole step.
 constexpr double kLongestDoubling = 64.0;
+// The slope of a valley's start: neighbouring nodes differ by 8.2 in
+// a q + b, so the column is a step but at one node to within 1e-15.
+constexpr double kStepSlope = 40.0;
+// A valley's searches and its steps placed anew at their ends: at most
+// this many, while the step lowers G2 by more than kStepGain and comes
+// within kStepReach of the lowest minimum.  A search from a step placed
+// anew starts where the last one left the other items, and gains less
+// than that (at most 0.07 on the test jobs and the benchmark's 34,220
+// triplets); from steps further above, it almost never reaches the lowest
+// minimum, and such rounds would double the time of the test.
+constexpr int kStepRounds = 6;
+constexpr double kStepGain = 1e-6;
+constexpr double kStepReach = 0.5;
 // At most this many Newton steps in one search (none of the test cases
 // comes near it).
 constexpr int kDescentSteps = 200;
@@ -616,7 +750,7 @@ Descent descend(const Objective& f, const double* start, const Region& region, c
             run.ended = MvnEnd::flat;
             break;
         }
-        double d[kParams], v[kParams];
+        double d[kParams], v[kParams] = {};
         const bool definite = newton_direction(h, g, d, v);
         const bool saddle = gradient_small(g);
         if (saddle) {
@@ -645,7 +779,7 @@ Descent descend(const Objective& f, const double* start, const Region& region, c
         // are halved until G2 falls enough (Armijo), or, leaving a saddle,
         // until it falls at all, on either side.
         auto enough = [&](double value, double t) {
-            return saddle ? value < fx : value <= fx + 1e-4 * t * slope && value < fx;
+            return saddle ? value < fx : value <= fx + kArmijo * t * slope && value < fx;
         };
         double xt[kParams], gt[kParams], ht[kParams * kParams];
         for (int i = 0; i < kParams; ++i) xt[i] = x[i] + d[i];
@@ -654,7 +788,8 @@ Descent descend(const Objective& f, const double* start, const Region& region, c
         if (found) f.derivatives_at(xt, *at, gt, ht);
         // Leaving a saddle, both sides of each length; else the next
         // length from the quadratic through G2 here, its slope along D and
-        // the last trial, between 0.1 and 0.5 of the last length.
+        // the last trial, between kShortest and kShorter of the last length
+        // (kShortest again where the trial's G2 is not finite).
         auto trial = [&](double t, double side) {
             for (int i = 0; i < kParams; ++i) xt[i] = x[i] + side * t * d[i];
             ft = f.search_value(xt, *at);
@@ -663,12 +798,12 @@ Descent descend(const Objective& f, const double* start, const Region& region, c
         if (!found && saddle) found = trial(1.0, -1.0);
         for (double t = 1.0, last = ft; !found;) {
             if (saddle || !std::isfinite(last)) {
-                t *= saddle ? 0.5 : 0.1;
+                t *= saddle ? 0.5 : kShortest;
             } else {
                 const double fitted = -slope * t * t / (2.0 * (last - fx - slope * t));
-                t = std::clamp(fitted, 0.1 * t, 0.5 * t);
+                t = std::clamp(fitted, kShortest * t, kShorter * t);
             }
-            if (!(t > 0x1p-60)) break;
+            if (!(t > kShortestTrial)) break;
             found = trial(t, 1.0);
             last = ft;
             if (!found && saddle) found = trial(t, -1.0);
@@ -683,7 +818,7 @@ Descent descend(const Objective& f, const double* start, const Region& region, c
             // doubled while G2 goes on falling.
             double along = 0.0;
             for (int i = 0; i < kParams; ++i) along += gt[i] * d[i];
-            for (double t = 2.0; along < 0.7 * slope && t <= kLongestDoubling; t *= 2.0) {
+            for (double t = 2.0; along < kSteep * slope && t <= kLongestDoubling; t *= 2.0) {
                 double x2[kParams];
                 for (int i = 0; i < kParams; ++i) x2[i] = x[i] + t * d[i];
                 const double f2 = f.search_value(x2, *spare);
@@ -714,8 +849,17 @@ Descent descend(const Objective& f, const double* start, const Region& region, c
     return run;
 }
 
+// A start loading's largest magnitude.
+constexpr double kLargestLoading = 0.99;
+// The further starts' loadings: the start's magnitudes within these.
+constexpr double kFurtherLeast = 0.3;
+constexpr double kFurtherMost = 0.9;
+
+// The magnitude of a further start's loading for start loading L.
+double further(double l) { return std::clamp(std::abs(l), kFurtherLeast, kFurtherMost); }
+
 // The start loadings from the pair correlations: magnitudes
-// sqrt(|r r / r|), clamped to 0.99; item 1's positive and items 2's and 3's
+// sqrt(|r r / r|), clamped to kLargestLoading; item 1's positive and items 2's and 3's
 // with the signs of R12 and R13 (under one factor r12 = l1 l2 and r13 = l1
 // l3); all 0 when one correlation is 0.
 void start_loadings(double R12, double R13, double R23, double lambda[3]) {
@@ -723,7 +867,7 @@ void start_loadings(double R12, double R13, double R23, double lambda[3]) {
     const double signs[3] = {1.0, R12 < 0.0 ? -1.0 : 1.0, R13 < 0.0 ? -1.0 : 1.0};
     for (int i = 0; i < 3; ++i) {
         lambda[i] = signs[i] * std::sqrt(std::abs(ratios[i]));
-        if (std::abs(lambda[i]) >= 1.0) lambda[i] = signs[i] * 0.99;
+        if (std::abs(lambda[i]) >= 1.0) lambda[i] = signs[i] * kLargestLoading;
     }
 }
 
@@ -763,34 +907,16 @@ void NXKSUB(int NV, int K, std::span<int> A, int& MORE, NXKSUB_KEPT& KEPT) {
     MORE = A[0] != NV - K + 1 ? 1 : 0;
 }
 
-void STEPAD(std::span<const double> X, int I, double& H) {
-    const double x = X[static_cast<std::size_t>(I - 1)];
-    H = static_cast<double>(0.01f);
-    const double t = x + H;
-    H = t - x;
-}
-
 void MVNFUN(std::span<const double> P, std::span<const double> Q, std::span<const double> W,
             std::span<const double> PAT, int N, std::span<const int> O, double& F) {
     if (P.size() < kParams) throw std::length_error("MVNFUN: P is shorter than 6");
     F = Objective(Q, W, PAT, N, O).value_at(P.data());
 }
 
-void MVNOPT(std::span<const double> P, std::span<const double> Q, std::span<const double> W,
-            std::span<const double> PAT, int N, std::span<const int> O, std::span<double> G, std::span<double> HINV) {
-    if (P.size() < kParams || G.size() < kParams || HINV.size() < kParams * kParams)
-        throw std::length_error("MVNOPT: P, G or HINV is too short");
-    Objective(Q, W, PAT, N, O).opt(P.data(), G.data(), HINV.data());
-}
-
 void mvn_start(double R12, double R13, double R23, const double TAU[3], double P[6]) {
     double lambda[3];
     start_loadings(R12, R13, R23, lambda);
     parameters(lambda, TAU, P);
-}
-
-double mvn_start_statistic(const double P[6], int N, std::span<const int> O) {
-    return Objective(nodes(), weights(), patterns(), N, O).start_value(P);
 }
 
 std::int64_t triplet_count(int NVAR) {
@@ -801,7 +927,7 @@ std::int64_t triplet_count(int NVAR) {
 
 void mvn_expected(const double P[6], double E[8]) {
     const int none[kPatterns] = {};
-    Objective(nodes(), weights(), patterns(), 1, none).probabilities(P, false, E);
+    Objective(nodes(), weights(), patterns(), 1, none).expected_at(P, E);
 }
 
 MvnFit mvn_fit(std::span<const int> O, int N, const double TAU[3], double R12, double R13, double R23) {
@@ -812,47 +938,64 @@ MvnFit mvn_fit(std::span<const int> O, int N, const double TAU[3], double R12, d
     fit.g2 = std::numeric_limits<double>::infinity();
     Known known;
     auto search = [&](const double* start, const Region& region) {
-        const Descent run = descend(f, start, region, known);
+        Descent run = descend(f, start, region, known);
         ++fit.searches;
         fit.steps += run.steps;
-        if (run.left) return;
+        if (run.left && region.kind != Region::everywhere && run.g2 < fit.g2) {
+            // It left its region below the lowest minimum so far: what it
+            // was heading for lies outside, and the search goes on there.
+            run = descend(f, run.p, Region{}, known);
+            ++fit.searches;
+            fit.steps += run.steps;
+        }
+        if (run.left) return run;
         known.add(run.p);
         if (run.ended == MvnEnd::limit) fit.ended = MvnEnd::limit;
-        if (!(run.g2 < fit.g2)) return;
+        if (!(run.g2 < fit.g2)) return run;
         fit.g2 = run.g2;
         std::copy_n(run.p, kParams, fit.p);
         if (fit.ended != MvnEnd::limit) fit.ended = run.ended;
+        return run;
     };
     double p[kParams];
     parameters(lambda, TAU, p);
     search(p, Region{});
     // The other three sign patterns of the loadings (item 1's positive, as
     // negating every slope mirrors the latent value and leaves G2 as it
-    // is), with magnitudes from 0.3 to 0.9.
-    // The start's own pattern is searched again when one of its loadings
-    // was clamped to 0.99, from magnitudes 0.3 to 0.9.
+    // is), with the start's magnitudes kept within 0.3 to 0.9; the start's
+    // own pattern too when one of its loadings was clamped or is 0.
     bool signed_start = lambda[0] != 0.0 && lambda[1] != 0.0 && lambda[2] != 0.0;
-    for (double l : lambda) signed_start = signed_start && std::abs(l) < 0.99;
+    for (double l : lambda) signed_start = signed_start && std::abs(l) < kLargestLoading;
     for (int pattern = 0; pattern < 4 && !(fit.g2 < kNearZero); ++pattern) {
         const double s2 = pattern & 1 ? -1.0 : 1.0, s3 = pattern & 2 ? -1.0 : 1.0;
         if (signed_start && (lambda[1] < 0.0) == (s2 < 0.0) && (lambda[2] < 0.0) == (s3 < 0.0)) continue;
         const double s[3] = {1.0, s2, s3};
         double l[3];
-        for (int i = 0; i < 3; ++i) l[i] = s[i] * std::clamp(std::abs(lambda[i]), 0.3, 0.9);
+        for (int i = 0; i < 3; ++i) l[i] = s[i] * further(lambda[i]);
         parameters(l, TAU, p);
         search(p, Region::of_signs(p));
     }
-    // The valley of each item's growing slope (a Heywood case): that item's
-    // loading 0.999, the others' as in the sign patterns' starts, the signs
-    // those of the lowest minimum so far.
+    // The valley of each item's growing slope (a Heywood case): the others'
+    // loadings as in the sign patterns' starts, with the signs of the
+    // lowest minimum so far, and that item's column the best step over the
+    // nodes for them.  A search there cannot move the step to another node
+    // (G2 is flat between nodes), so where it ends the step is placed anew
+    // for the others as the search left them, and searched again while
+    // that lowers G2.
     for (int item = 0; item < 3 && !(fit.g2 < kNearZero); ++item) {
         double l[3];
         for (int i = 0; i < 3; ++i) {
             const double s = fit.p[3 + i] < 0.0 ? -1.0 : 1.0;
-            l[i] = s * (i == item ? 0.999 : std::clamp(std::abs(lambda[i]), 0.3, 0.9));
+            l[i] = s * further(lambda[i]);
         }
         parameters(l, TAU, p);
-        search(p, Region::of_valley(p, item, fit.g2));
+        double placed = f.place_step(p, item, kStepSlope, fit.g2);
+        for (int round = 0; round < kStepRounds && std::isfinite(placed); ++round) {
+            const Descent run = search(p, Region::of_valley(p, item, fit.g2));
+            std::copy_n(run.p, kParams, p);
+            placed = f.place_step(p, item, kStepSlope, fit.g2);
+            if (!(placed < run.g2 - kStepGain && placed < fit.g2 + kStepReach)) break;
+        }
     }
     // The weights sum to slightly more than 1 (they are floats), so a
     // perfect fit comes out a little below 0: it is reported as 0.

@@ -34,10 +34,6 @@ struct NXKSUB_KEPT {
 // afresh as well.
 void NXKSUB(int NV, int K, std::span<int> A, int& MORE, NXKSUB_KEPT& KEPT);
 
-// H: the finite-difference step for X(I) (I from 1), the single-precision
-// 0.01 as it is representable at X(I): (X(I) + 0.01) - X(I).
-void STEPAD(std::span<const double> X, int I, double& H);
-
 // F: G2 at P for the 8 counts O of N subjects, with the nodes Q and weights
 // W (40 each) and the pattern table PAT (8 x 3).  A pattern probability that
 // is exactly 0 counts as 1/N; an unobserved pattern adds 0 to the observed
@@ -45,23 +41,12 @@ void STEPAD(std::span<const double> X, int I, double& H);
 void MVNFUN(std::span<const double> P, std::span<const double> Q, std::span<const double> W,
             std::span<const double> PAT, int N, std::span<const int> O, double& F);
 
-// G: the central-difference gradient of G2 at P (6 values); HINV: the
-// inverse of the forward-difference Hessian (6 x 6), or 123456.0 in
-// HINV(1, 1) when the Hessian is not positive definite.  The 34 values of
-// G2 it needs are those of MVNFUN at the shifted parameters, bit for bit.
-void MVNOPT(std::span<const double> P, std::span<const double> Q, std::span<const double> W,
-            std::span<const double> PAT, int N, std::span<const int> O, std::span<double> G, std::span<double> HINV);
-
 // Start parameters P (6) from the pair correlations and the thresholds TAU
 // (3, the normal deviates of the items' proportions of 1): loadings of
 // magnitude sqrt(|r r / r|), clamped to 0.99, item 1's positive and items
 // 2's and 3's with the signs of R12 and R13; all 0 (the items independent)
 // when one of the correlations is 0.
 void mvn_start(double R12, double R13, double R23, const double TAU[3], double P[6]);
-
-// G2 at the start parameters: both sums over the patterns whose probability
-// is above 0 only.
-double mvn_start_statistic(const double P[6], int N, std::span<const int> O);
 
 // The number of triplets of NVAR variables, C(NVAR, 3), in 64 bits (the
 // product overflows 32 bits from about 1,300 variables).
@@ -81,7 +66,7 @@ enum class MvnEnd { converged, flat, limit };
 struct MvnFit {
     double g2 = 0.0;                   // the statistic reported
     double p[6] = {};                  // the parameters it belongs to
-    int searches = 0;                  // local searches made (1 to 8)
+    int searches = 0;                  // local searches made (1 to 46)
     int steps = 0;                     // Newton steps of all of them
     MvnEnd ended = MvnEnd::converged;  // how the search of g2 ended (limit when any did)
     std::int64_t evaluations = 0;      // values of G2 computed, with or without derivatives
@@ -92,9 +77,13 @@ struct MvnFit {
 // values and, unless that minimum is below 5e-5 (where the statistic prints
 // as 0), from starts of the other three sign patterns of the loadings and
 // from the valley of each item's growing slope (a Heywood case, where the
-// lowest minimum often lies on misfitting triplets).  A further search
-// gives up when it leaves its sign pattern or valley, or comes near a
-// minimum already found.  Each search ends where the gradient is 0 (every
+// lowest minimum often lies on misfitting triplets).  In such a valley the
+// item's column is a step over the nodes with a value between 0 and 1 at
+// one node; each valley starts at the step that fits best and is searched
+// again from the best step for the other items as its search left them,
+// since no search moves a step from node to node.  A further search gives
+// up when it leaves its sign pattern or valley, or comes near a minimum
+// already found.  Each search ends where the gradient is 0 (every
 // component at most 1.0E-5) at a point that is not a saddle, or where no
 // step lowers G2.  The searches' statistic is MVNFUN's, except that a
 // pattern some subject shows may not have a probability of exactly 0

@@ -22,7 +22,15 @@ one command file per case.
                triplets that do not fit one normal factor, whose lowest
                minimum lies in the valley of a growing slope or in another
                sign pattern than the start's (misfit1: real personality
-               items, n = 2,897).
+               items, n = 2,897; misfit7: its lowest minimum in the
+               valley of item 2, at a step over the nodes other than the
+               one that item 3's valley reaches first).
+  mixed.dat, heywood.dat, classes.dat, rare.dat  simulated item sets of
+               9 items, 84 triplets each, to check every statistic
+               against the lowest minimum: two correlated factors with
+               mixed signs (n = 700); loadings up to 0.97 (n = 1,000); two
+               latent classes (n = 800); a log-normal factor with
+               thresholds up to 2.3 in magnitude (n = 400).
   bad_code.dat, no_var0.dat, no_var1.dat: small.dat with one response 2,
                with item 3 all 0, with item 4 all 1.
 
@@ -72,6 +80,7 @@ MISFIT_COUNTS = [
     [0, 0, 3, 2, 8, 2, 245, 240],
     [32, 498, 28, 451, 352, 125, 397, 117],
     [32, 0, 4, 0, 1148, 5, 796, 15],
+    [103, 21, 92, 29, 205, 21, 160, 69],
 ]
 MISFIT_PATTERNS = [[1, 1, 1], [1, 0, 1], [1, 1, 0], [1, 0, 0], [0, 1, 1], [0, 0, 1], [0, 1, 0], [0, 0, 0]]
 
@@ -101,6 +110,52 @@ def skewed_items(seed, n, loadings=LOADINGS, thresholds=THRESHOLDS):
         rows.append([1 if l * f + math.sqrt(1 - l * l) * g.normal() > t else 0
                      for l, t in zip(loadings, thresholds)])
     return rows
+
+
+def simulated(seed, n, loadings, thresholds, factor):
+    """Items 1 if l f + sqrt(1 - l^2) e > t, f from FACTOR(generator, item)
+    (the same draw for every item of a subject unless FACTOR says so)."""
+    g = Generator(seed)
+    rows = []
+    for _ in range(n):
+        draws = factor(g)
+        rows.append([1 if l * f + math.sqrt(1 - l * l) * g.normal() > t else 0
+                     for l, t, f in zip(loadings, thresholds, draws)])
+    return rows
+
+
+def two_factors(g):
+    """Items 1-5 on factor 1, 6-9 on a factor correlated 0.4 with it."""
+    f1 = g.normal()
+    f2 = 0.4 * f1 + math.sqrt(1 - 0.16) * g.normal()
+    return [f1] * 5 + [f2] * 4
+
+
+def one_factor(g):
+    return [g.normal()] * 9
+
+
+def two_classes(g):
+    """A class of 30% at -1.2 and one of 70% at 0.5 (sd 0.5 each)."""
+    centre = -1.2 if g.uniform() < 0.3 else 0.5
+    return [centre + 0.5 * g.normal()] * 9
+
+
+def log_normal(g):
+    mean, sd = math.exp(0.5), math.sqrt((math.e - 1.0) * math.e)
+    return [(math.exp(g.normal()) - mean) / sd] * 9
+
+
+SIMULATED = {
+    "mixed": (20291, 700, [0.6, -0.5, 0.7, 0.4, -0.65, 0.55, -0.6, 0.5, 0.3],
+              [-0.9, 0.85, 0.0, 1.3, -0.4, 0.6, -1.5, 0.2, 1.0], two_factors),
+    "heywood": (20292, 1000, [0.97, 0.9, -0.95, 0.6, 0.8, -0.5, 0.92, 0.7, 0.85],
+                [0.8, -0.3, 1.1, 0.0, -1.2, 0.5, 1.6, -0.7, 0.3], one_factor),
+    "classes": (20293, 800, [0.7, 0.6, 0.8, -0.5, 0.75, 0.65, -0.7, 0.55, 0.6],
+                [-0.5, 0.0, 0.4, -0.2, 0.9, -1.0, 0.3, 1.2, -0.1], two_classes),
+    "rare": (20294, 400, [0.8, 0.7, 0.85, 0.6, -0.75, 0.9, 0.65, -0.8, 0.7],
+             [2.3, -1.9, 1.5, 2.1, -1.4, 1.8, -1.6, 1.0, 0.6], log_normal),
+}
 
 
 def small_items():
@@ -153,6 +208,8 @@ def main():
                                                   [-0.8, -0.4, -0.1, 0.0, 0.2, 0.4, 0.6, 0.9])))
     for k, counts in enumerate(MISFIT_COUNTS, 1):
         write("misfit%d.dat" % k, rows_text(pattern_rows(counts)))
+    for name, (seed, n, loadings, thresholds, factor) in SIMULATED.items():
+        write(name + ".dat", rows_text(simulated(seed, n, loadings, thresholds, factor)))
     bad = [list(r) for r in small]
     bad[41][2] = 2
     write("bad_code.dat", rows_text(bad))
@@ -180,6 +237,8 @@ def main():
         **{"misfit%d" % k: command_file("misfit%d" % k, "Three items that fit no normal factor",
                                          "misfit%d.dat" % k, 3, sum(c))
            for k, c in enumerate(MISFIT_COUNTS, 1)},
+        **{name: command_file(name, "Nine simulated items", name + ".dat", 9, n)
+           for name, (_, n, _, _, _) in SIMULATED.items()},
         "three": command_file("three", "Three items of a skewed factor", "skewed.dat", 3, 1000),
         "trp_cor": command_file("trp_cor", "A correlation matrix", "items.cor", 6, 150, dattyp="COR"),
         "trp_fld1": command_file("trp_fld1", "A loading matrix", "items.cor", 6, 150, dattyp="FLD1"),

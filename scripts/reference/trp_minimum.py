@@ -12,16 +12,25 @@ better than any true one).  Each minimum is the lowest value that BFGS with
 the analytic gradient reaches from 26 starts (the four sign patterns of the
 loadings at two magnitudes, six random starts, and for each item the
 valley of its growing slope: its loading 0.999, with each of the four sign
-patterns), so it does not depend on where the engine's search begins.
+patterns), so it does not depend on where the engine's search begins; and
+the lowest on the edge where an item's slope has grown without bound: its
+column a step over the nodes with a value between 0 and 1 at one node m.
+G2 is flat in a large slope's intercept wherever the step lies between two
+nodes, so no search in all six parameters moves a step from one node to
+the next: for each item and each node m within two of the one that
+matches the item's proportion of 1, BFGS fits the other five parameters
+with that item's slope held at 200 (its column a step to 1e-80) from its
+intercept at m and the four sign patterns of the other two items.
 
 Writes (from the repository's top folder):
 
   tests/engine/golden/trp/minimum_reference.txt
       "JOB I J K MINIMUM" for every triplet of the jobs reversed (loadings of
       mixed signs), extreme (extreme thresholds), lognormal (a skewed
-      factor) and misfit1 to misfit6 (triplets whose lowest minimum lies in
-      the valley of a growing slope or another sign pattern) of
-      tests/engine/jobs/trp, read from their data files.
+      factor), misfit1 to misfit7 (triplets whose lowest minimum lies in
+      the valley of a growing slope or another sign pattern) and the
+      simulated item sets mixed, heywood, classes and rare (336 triplets)
+      of tests/engine/jobs/trp, read from their data files.
   tests/engine/golden/trp/fit_reference.txt
       for each fit in engine_fits.txt (counts, N and the engine's final
       parameters, written by tests/engine/stats/mvntrp_test.cpp under
@@ -44,7 +53,8 @@ from scipy.special import ndtr, ndtri
 
 GOLDEN = "tests/engine/golden/trp"
 JOBS = "tests/engine/jobs/trp"
-SETS = [("reversed", 6), ("extreme", 8), ("lognormal", 8)] + [("misfit%d" % k, 3) for k in range(1, 7)]
+SETS = ([("reversed", 6), ("extreme", 8), ("lognormal", 8)] + [("misfit%d" % k, 3) for k in range(1, 8)] +
+        [(name, 9) for name in ("mixed", "heywood", "classes", "rare")])
 
 # Rows of the engine's pattern table: (item 1, item 2, item 3).
 PATTERNS = np.array([[1, 1, 1], [1, 0, 1], [1, 1, 0], [1, 0, 0],
@@ -107,6 +117,11 @@ def minimum(o, n, seed):
             root = np.sqrt(1.0 - lam * lam)
             starts.append(np.concatenate([-tau / root, lam / root]))
     best = np.inf
+    for i, m, s in step_starts(ones, tau):
+        with np.errstate(over="ignore", divide="ignore", invalid="ignore"):
+            r = minimize(held_slope, np.delete(s, 3 + i), args=(o, n, i), jac=True, method="BFGS",
+                         options={"gtol": 1e-9, "maxiter": 4000})
+        best = min(best, r.fun)
     for s in starts:
         if not np.isfinite(g2_and_gradient(s, o, n)[0]):
             continue
@@ -115,6 +130,38 @@ def minimum(o, n, seed):
                          options={"gtol": 1e-9, "maxiter": 4000})
         best = min(best, r.fun, g2_and_gradient(r.x, o, n)[0])
     return best
+
+
+STEP_SLOPE = 200.0
+
+
+def held_slope(x, o, n, i):
+    """G2 and its gradient in five parameters, item i's slope held at
+    STEP_SLOPE."""
+    p = np.insert(x, 3 + i, STEP_SLOPE)
+    value, grad = g2_and_gradient(p, o, n)
+    return value, np.delete(grad, 3 + i)
+
+
+def step_starts(ones, tau):
+    """(item, node, start) for the steps of each item near the node where
+    the weights above it reach the item's proportion of 1: intercept with
+    z = a q(m) + b = 0 at node m (value 1/2 there), the other items'
+    loadings 0.5 in each sign pattern.  With the slope positive, item i is
+    1 below the step (mirroring every slope covers the other direction)."""
+    out = []
+    below = np.concatenate([[0.0], np.cumsum(W)])
+    for i in range(3):
+        centre = int(np.argmin(np.abs(below[1:] - ones[i])))
+        for m in range(max(0, centre - 2), min(len(Q), centre + 3)):
+            for s2, s3 in itertools.product((1.0, -1.0), repeat=2):
+                lam = np.array([0.5, s2 * 0.5, s3 * 0.5])
+                root = np.sqrt(1.0 - lam * lam)
+                p = np.concatenate([-tau / root, lam / root])
+                p[3 + i] = STEP_SLOPE
+                p[i] = -STEP_SLOPE * Q[m]
+                out.append((i, m, p))
+    return out
 
 
 def counts(rows, i, j, k):
@@ -143,7 +190,7 @@ def write_minima():
         # The layout (F4.0,1X,nF1.0): identifier, a blank, one digit per item.
         rows = [tuple(float(c) for c in line[5:5 + nvar]) for line in open(os.path.join(JOBS, job + ".dat"))]
         tasks += [(job, rows, t, ijk) for t, ijk in enumerate(itertools.combinations(range(nvar), 3))]
-    with multiprocessing.Pool(3) as pool:
+    with multiprocessing.Pool(4) as pool:
         lines = pool.map(triplet_minimum, tasks)
     with open(os.path.join(GOLDEN, "minimum_reference.txt"), "w") as f:
         f.write("\n".join(lines) + "\n")

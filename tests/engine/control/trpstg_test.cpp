@@ -231,7 +231,10 @@ std::vector<int> pattern_counts(const std::vector<std::string>& rows, int i, int
 // 1e-4 x minimum, on loadings of mixed signs, on extreme thresholds (many
 // patterns of a few subjects or none), on a log-normal factor and on
 // misfitting triplets whose lowest minimum lies in the valley of a growing
-// slope or in another sign pattern than the start's; none is below 0,
+// slope (at a step over the nodes away from where the slope first grows)
+// or in another sign pattern than the start's, and on 336 triplets of four
+// simulated item sets (two factors with mixed signs, loadings near 1, two
+// latent classes, a skewed factor with rare answers); none is below 0,
 // although a perfect fit comes out a little below 0 under the float
 // weights.  The extreme triplets, fitted again here from the job's counts
 // and its .cor file, end every search where the gradient is 0 or G2
@@ -239,7 +242,8 @@ std::vector<int> pattern_counts(const std::vector<std::string>& rows, int i, int
 TEST(TrpJob, EveryStatisticIsTheMinimumOfItsTriplet) {
     const auto minima = reference_minima();
     std::vector<std::pair<std::string, int>> jobs = {{"reversed", 6}, {"extreme", 8}, {"lognormal", 8}};
-    for (int k = 1; k <= 6; ++k) jobs.push_back({"misfit" + std::to_string(k), 3});
+    for (int k = 1; k <= 7; ++k) jobs.push_back({"misfit" + std::to_string(k), 3});
+    for (const char* simulated : {"mixed", "heywood", "classes", "rare"}) jobs.push_back({simulated, 9});
     for (const auto& [job, nvar] : jobs) {
         SCOPED_TRACE(job);
         const Outputs out = run_job(job);
