@@ -209,9 +209,10 @@ bool rises_to_bound(int nj, int ni, const double* tj, const double* ti, const in
             if (count[k] == 0) continue;
             if (!(p[k] > 0.0)) return false;
             slope += count[k] * (((at(a, b) - at(a - 1, b)) - at(a, b - 1)) + at(a - 1, b - 1)) / p[k];
-            // The log-likelihood is known to count / P times a cell's
-            // rounding: a cell whose P is near that rounding widens the
-            // margin to about a unit per subject in it, rightly, since its
+            // A cell's log-probability is known to its rounding over P, the
+            // log-likelihood to the sum of those times the counts.  A cell
+            // whose P is near the rounding itself widens the margin to
+            // about one unit per subject in it: rightly, as its
             // log-probability is known no better; the slope at the bound
             // must still rise for the bound to be taken.
             noise += count[k] * kCellError / p[k];
