@@ -1,10 +1,10 @@
 // DLINDS, the inverse of a symmetric positive definite matrix, on N x N
 // correlation matrices with a few factors for each N given (default 200 500
-// 1000 2000): its kernels without a crew ("sequential", as below the
-// parallel order), on a crew of one thread and on THREADS threads (default:
+// 1000 2000): its kernels without a team ("sequential", as below the
+// parallel order), on a team of one thread and on THREADS threads (default:
 // one per usable CPU), the best of RUNS runs each (default 5), taken in turn
 // in the same run.  The ratios (sequential / one thread, sequential /
-// THREADS, one thread / THREADS) show from which order a crew and its
+// THREADS, one thread / THREADS) show from which order a team and its
 // threads pay; the inverses are checked to be the same bit for bit.
 // Usage: orv_dlinds_bench [-t THREADS] [-r RUNS] [N ...]
 #include <algorithm>

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cstddef>
 #include <exception>
 #include <limits>
@@ -17,16 +18,22 @@ namespace orv::proc {
 
 // The chunks 0 .. COUNT-1 of a piece of work, handed out to the threads
 // that ask, each chunk to one of them.  next() gives the lowest chunk that
-// no thread has asked for yet, so that chunks are taken about in order;
+// no thread has asked for yet, so that chunks are taken about in order.
+// Made for Any order, it keeps a flag per chunk and hands out as well:
 // next_own() gives thread P of THREADS its own chunks P, P + THREADS, ...
 // first (their data stay in its cache from one run to the next), then as
 // next(); take(c) takes chunk C itself where no thread has it (a writer
-// whose next chunk no helper has begun).  stop() hands out no more.
+// whose next chunk no helper has begun).  In turn, it keeps one counter.
+// stop() makes next() hand out no more; take() and next_own()'s own chunks
+// still come.
 class Chunks {
 public:
     static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    enum class Order { in_turn, any };
 
-    explicit Chunks(std::size_t count) : taken_(new std::atomic<bool>[count]), count_(count) {
+    explicit Chunks(std::size_t count, Order order = Order::in_turn) : count_(count) {
+        if (order == Order::in_turn) return;
+        taken_.reset(new std::atomic<bool>[count]);
         for (std::size_t c = 0; c < count; ++c) taken_[c].store(false, std::memory_order_relaxed);
     }
 
@@ -38,7 +45,9 @@ public:
         return std::clamp<std::size_t>(items / (per_thread * std::max<std::size_t>(threads, 1)), 1, std::max<std::size_t>(most, 1));
     }
 
+    // Any order only.
     bool take(std::size_t c) {
+        assert(taken_);
         return c < count_ && !taken_[c].load(std::memory_order_relaxed) && !taken_[c].exchange(true, std::memory_order_acq_rel);
     }
 
@@ -47,12 +56,12 @@ public:
         for (;;) {
             const std::size_t c = cursor_.fetch_add(1, std::memory_order_relaxed);
             if (c >= count_) return kNone;
-            if (take(c)) return c;
+            if (!taken_ || take(c)) return c;
         }
     }
 
     // Thread P's next chunk: its own from OWN on (OWN starts at P and moves
-    // on by THREADS), then any.
+    // on by THREADS), then any.  Any order only.
     std::size_t next_own(std::size_t& own, std::size_t threads) {
         for (; own < count_; own += std::max<std::size_t>(threads, 1))
             if (take(own)) return own;
@@ -62,7 +71,7 @@ public:
     void stop() { cursor_.store(count_, std::memory_order_relaxed); }
 
 private:
-    std::unique_ptr<std::atomic<bool>[]> taken_;
+    std::unique_ptr<std::atomic<bool>[]> taken_;  // Any order: chunk c is taken
     std::size_t count_;
     std::atomic<std::size_t> cursor_{0};
 };

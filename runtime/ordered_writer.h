@@ -81,7 +81,7 @@ void write_in_order(proc::Team& team, int unit, std::size_t count, Statement sta
     };
     const std::size_t nslots = std::min(chunks, 4 * workers);
     std::vector<Slot> slots(nslots);
-    proc::Chunks taken(chunks);
+    proc::Chunks taken(chunks, proc::Chunks::Order::any);
     std::atomic<std::size_t> failed{kStop};  // lowest failing chunk
 
     // Chunk C, once its slot's chunk before it is written: false when the

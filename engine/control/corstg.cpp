@@ -127,11 +127,11 @@ void CORSTG(JOBSET& job, RUNDATA& run) {
             MEDSPL(run.X, job.NSUBJ, nvar);
             check_triplet_data();
             TETCOR(run.X, job.NSUBJ, nvar, run.R, LURPT, job.JOBDIR, job.JOBBAS, job.CPRFLG, job.CPARM, 0,
-                   job.CPRTXT);
+                   job.CPRTXT, &run.BOUNDS);
         } else if (m == "DI" || m == "DC") {
             console("Computing tetrachoric correlations");
             TETCOR(run.X, job.NSUBJ, nvar, run.R, LURPT, job.JOBDIR, job.JOBBAS, job.CPRFLG, job.CPARM, 0,
-                   job.CPRTXT);
+                   job.CPRTXT, &run.BOUNDS);
         } else if (m == "OR") {
             console("Computing polychoric correlations");
             POLCOR(run.X, job.NSUBJ, nvar, run.R, LURPT, 0, &run.BOUNDS);

@@ -35,6 +35,16 @@ void normal_end() {
     rt::host().set_status("Finished");
 }
 
+// The boundary warnings held for the labels, as far as the report takes
+// them, on the way to a stop: a report that fails here must not hide the
+// stop's own cause.
+void write_held_warnings(const JOBSET& job, RUNDATA& run) {
+    try {
+        BNDWRN(job, run);
+    } catch (...) {
+    }
+}
+
 // The rotation, listing and score stages, in their order.
 // Each decides by its own rule whether it runs (stages.h): at most one
 // rotation, Promax after Varimax.
@@ -73,8 +83,15 @@ void ORVCALC() {
         ECHOJB(job);
         run.ORDER.assign(static_cast<std::size_t>(job.NVAR), 0);  // items in their own order
     } else {
-        CORSTG(job, run);
-        RDLABS(job.LABOPT, job.NVAR, job.VARLAB);
+        // The boundary warnings wait for the labels; a stop before those
+        // are read still leaves the warnings in the report.
+        try {
+            CORSTG(job, run);
+            RDLABS(job.LABOPT, job.NVAR, job.VARLAB);
+        } catch (...) {
+            write_held_warnings(job, run);
+            throw;
+        }
         BNDWRN(job, run);
         ECHOJB(job, input_notes(job, run));
         if (is_word(job.VERBOS, "LONG")) CORPRT(job, run);

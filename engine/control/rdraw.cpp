@@ -229,11 +229,12 @@ void check_finite(std::size_t from, std::size_t to, std::size_t nvar, Room& room
 
 // Converts the subjects FIRST .. FIRST+COUNT-1 from the window, whose
 // records start with FIRST's and hold all of theirs, PER records each, into
-// ROOM, and adds their blank fields to BLANKS; on THREADS threads: the
-// team's helpers, and the caller once it has run BESIDE (the read of the
-// next window).  BASE: the records of the file before the window's.
+// ROOM, and adds their blank fields to BLANKS: on up to THREADS of the
+// team's helpers, and on the caller once it has run BESIDE (the read of the
+// next window); without BESIDE, on THREADS threads, the caller one of them.
+// BASE: the records of the file before the window's.
 // Throws the error of the lowest-numbered subject that fails.
-void read_window(proc::Team& pool, const std::function<void()>& beside, const Window& window, std::size_t first,
+void read_window(proc::Team& team, const std::function<void()>& beside, const Window& window, std::size_t first,
                  std::size_t count, std::size_t per, const rt::Format& format, std::size_t nvar, int threads,
                  const std::string& file, long long base, Room& room, std::vector<long long>& blanks) {
     std::mutex lock;
@@ -290,16 +291,16 @@ void read_window(proc::Team& pool, const std::function<void()>& beside, const Wi
     const int workers = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threads), chunks.count()));
     // The unit is read on the calling thread only; without helpers it reads
     // first and converts after.
-    const int helpers = std::min(pool.helpers(), beside ? workers : workers - 1);
-    if (helpers > 0) pool.start(helpers, [&](int) { work(); });
+    const int helpers = std::min(team.helpers(), beside ? workers : workers - 1);
+    if (helpers > 0) team.start(helpers, [&](int) { work(); });
     try {
         if (beside) beside();
     } catch (...) {
-        if (helpers > 0) pool.wait();
+        if (helpers > 0) team.wait();
         throw;
     }
     work();
-    if (helpers > 0) pool.wait();
+    if (helpers > 0) team.wait();
     if (error) std::rethrow_exception(error);
 }
 
@@ -386,7 +387,7 @@ RawTally read_raw(const std::string& DATFMT, int NSUBJ, int NVAR, DataArray& SUB
     Window windows[2];
     // A helper per thread beside the caller, which converts only once its
     // read is done.
-    proc::Team pool(threads > 1 ? threads + 1 : 1);
+    proc::Team team(threads > 1 ? threads + 1 : 1);
     Room room(nsubj, nvar);
     long long records = 0;
     std::size_t wanted = std::min(window_subjects, nsubj);
@@ -407,7 +408,7 @@ RawTally read_raw(const std::string& DATFMT, int NSUBJ, int NVAR, DataArray& SUB
                     fill(next, LUDAT, records, per, kWindowBytes);
                 };
             room.reserve(next_first);
-            read_window(pool, reader, current, first, count, per, format, nvar, threads, file,
+            read_window(team, reader, current, first, count, per, format, nvar, threads, file,
                         records - static_cast<long long>(current.held()), room, tally.blank_fields);
             if (wanted == 0 && next_first < nsubj) {
                 read_tail(current, count * per, next_first, nsubj, nvar, format, file, records, room,

@@ -61,8 +61,8 @@ void write_scores(const JOBSET& job, const RUNDATA& run, int threads) {
     static const rt::Format starred = rt::parse_format("(A15,999(F8.3))");
     const auto nsubj = static_cast<std::size_t>(job.NSUBJ);
     const auto nfac = static_cast<std::size_t>(job.NFAC);
-    proc::Team pool(proc::policy::score_records(threads, nsubj));
-    rt::write_in_order(pool, LUFSC, nsubj, [&](std::size_t i, rt::HeldRecords& held) {
+    proc::Team team(proc::policy::score_records(threads, nsubj));
+    rt::write_in_order(team, LUFSC, nsubj, [&](std::size_t i, rt::HeldRecords& held) {
         thread_local std::vector<double> row;
         row.resize(nfac);
         for (std::size_t k = 0; k < nfac; ++k) row[k] = run.SC[i + k * nsubj];

@@ -111,7 +111,7 @@ void TRPSTG(JOBSET& job, RUNDATA& run, int THREADS) {
     // no table grows with the number of triplets.
     const int threads = proc::policy::triplets(THREADS, triplets);
     // A helper per thread beside the caller, which writes.
-    proc::Team pool(threads > 1 ? threads + 1 : 1);
+    proc::Team team(threads > 1 ? threads + 1 : 1);
     const std::size_t round = 4096 * static_cast<std::size_t>(threads);
     std::vector<int> triplet(3 * round);
     std::vector<double> g2(round);
@@ -126,7 +126,7 @@ void TRPSTG(JOBSET& job, RUNDATA& run, int THREADS) {
             std::copy_n(current, 3, &triplet[3 * t]);
         }
         made += static_cast<std::int64_t>(size);
-        rt::write_in_order(pool, LURPT, size, [&](std::size_t t, rt::HeldRecords& held) {
+        rt::write_in_order(team, LURPT, size, [&](std::size_t t, rt::HeldRecords& held) {
             const int i = triplet[3 * t], j = triplet[3 * t + 1], k = triplet[3 * t + 2];
             g2[t] = triplet_g2(items, run.R, nvar, i, j, k);
             rt::write(held, line, i, j, k, g2[t], mvn_mark(g2[t]));

@@ -209,6 +209,12 @@ bool rises_to_bound(int nj, int ni, const double* tj, const double* ti, const in
             if (count[k] == 0) continue;
             if (!(p[k] > 0.0)) return false;
             slope += count[k] * (((at(a, b) - at(a - 1, b)) - at(a, b - 1)) + at(a - 1, b - 1)) / p[k];
+            // A cell's log-probability is known to its rounding over P, the
+            // log-likelihood to the sum of those times the counts.  A cell
+            // whose P is near the rounding itself widens the margin to
+            // about one unit per subject in it: rightly, as its
+            // log-probability is known no better; the slope at the bound
+            // must still rise for the bound to be taken.
             noise += count[k] * kCellError / p[k];
         }
     }
@@ -296,7 +302,7 @@ void write_progress(int i, int j) {
 
 void write_boundary_warning(int luout, const BoundaryPair& pair, const std::vector<std::string>& labels) {
     static const rt::Format warning = rt::parse_format("(16X,A24,I3,1X,I3,A18)");
-    static const rt::Format held = rt::parse_format("(16X,A,/)");
+    static const rt::Format held = rt::parse_format("(16X,A,/,16X,A,/)");
     rt::write(luout, warning, "!!!WARNING: CORRELATION ", pair.i, pair.j, "   AT BOUNDARY!!!");
     auto item = [&](int v) {
         std::string text = "item " + std::to_string(v);
@@ -309,9 +315,22 @@ void write_boundary_warning(int luout, const BoundaryPair& pair, const std::vect
         return text;
     };
     rt::write(luout, held,
-              std::string("Held at the bound ") + (pair.r > 0.0 ? "0.900" : "-0.900") +
-                  " of the search in [-0.9, 0.9]: " + item(pair.i) + " and " + item(pair.j));
+              std::string("Held at the bound ") + (pair.r > 0.0 ? "0.900" : "-0.900") + " of the search in [-0.9, 0.9]:",
+              item(pair.i) + " and " + item(pair.j));
 }
+
+namespace {
+
+// PAIR's boundary warning handed back in HELD, or without one written on
+// LUOUT at once (the items by number).
+void hold_or_write(int luout, const BoundaryPair& pair, std::vector<BoundaryPair>* held) {
+    if (held)
+        held->push_back(pair);
+    else
+        write_boundary_warning(luout, pair, {});
+}
+
+}  // namespace
 
 void POLLIK(int K, double RHO, int I, int J, int NVAR, std::span<double> P, std::span<const int> N,
             std::span<const int> NCAT, std::span<const double> T, double& LL, int NPAIR) {
@@ -331,13 +350,13 @@ void POLCOR(std::span<const double> X, int NSUBJ, int NVAR, std::span<double> R,
             std::vector<BoundaryPair>* HELD) {
     const std::size_t nvar = static_cast<std::size_t>(std::max(NVAR, 0));
     const std::size_t n = static_cast<std::size_t>(std::max(NSUBJ, 0));
-    proc::Team pool(proc::policy::pairs(THREADS, nvar));
+    proc::Team team(proc::policy::pairs(THREADS, nvar));
 
     // Categories, counts and thresholds per variable; the first variable in
     // order with a fault ends the run.
     std::vector<Variable> vars(nvar);
     std::vector<Fault> faults(nvar, Fault::none);
-    parallel_for(pool, nvar, [&](std::size_t v) { faults[v] = categorise(X.data() + v * n, NSUBJ, vars[v]); });
+    parallel_for(team, nvar, [&](std::size_t v) { faults[v] = categorise(X.data() + v * n, NSUBJ, vars[v]); });
     for (std::size_t v = 0; v < nvar; ++v) {
         if (faults[v] != Fault::none) stop_for(faults[v], static_cast<int>(v + 1), vars[v].ncat);
     }
@@ -347,7 +366,7 @@ void POLCOR(std::span<const double> X, int NSUBJ, int NVAR, std::span<double> R,
     const std::vector<int>& pair_i = pairs.i;
     const std::vector<int>& pair_j = pairs.j;
     std::vector<Pair> result(npairs);
-    parallel_for(pool, npairs, [&](std::size_t k) {
+    parallel_for(team, npairs, [&](std::size_t k) {
         result[k] = search(vars[static_cast<std::size_t>(pair_i[k] - 1)], vars[static_cast<std::size_t>(pair_j[k] - 1)], NSUBJ);
     });
 
@@ -357,11 +376,7 @@ void POLCOR(std::span<const double> X, int NSUBJ, int NVAR, std::span<double> R,
         const int j = pair_j[k];
         write_progress(i, j);
         rr(static_cast<std::size_t>(i), static_cast<std::size_t>(j)) = result[k].r;
-        if (!result[k].bound) continue;
-        if (HELD)
-            HELD->push_back({i, j, result[k].r});
-        else
-            write_boundary_warning(LUOUT, {i, j, result[k].r}, {});
+        if (result[k].bound) hold_or_write(LUOUT, {i, j, result[k].r}, HELD);
     }
     for (std::size_t v = 1; v <= nvar; ++v) rr(v, v) = 1.0;
     for (std::size_t k = 0; k < npairs; ++k) {
@@ -371,7 +386,8 @@ void POLCOR(std::span<const double> X, int NSUBJ, int NVAR, std::span<double> R,
     }
 }
 
-double POLPAIR(std::span<const double> COL1, std::span<const double> COL2, int NSUBJ, int LUOUT, int I, int J) {
+double POLPAIR(std::span<const double> COL1, std::span<const double> COL2, int NSUBJ, int LUOUT, int I, int J,
+               std::vector<BoundaryPair>* HELD) {
     // As in a call of POLCOR on the two columns: variable 1 is COL1 and the
     // pair (2, 1) has COL2 as its higher-numbered variable.
     Variable first, second;
@@ -381,7 +397,7 @@ double POLPAIR(std::span<const double> COL1, std::span<const double> COL2, int N
     if (f2 != Fault::none) stop_for(f2, J, second.ncat);
     const Pair pair = search(second, first, NSUBJ);
     write_progress(I, J);
-    if (pair.bound) write_boundary_warning(LUOUT, {I, J, pair.r}, {});
+    if (pair.bound) hold_or_write(LUOUT, {I, J, pair.r}, HELD);
     return pair.r;
 }
 

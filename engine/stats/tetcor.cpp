@@ -599,13 +599,13 @@ int keyed_code(std::span<const double> X, std::size_t nsubj, std::size_t nvar) {
 
 // Keyed indicators, counts and raw proportions; a variable that nobody has
 // keyed stops the run.
-void count_keyed(std::span<const double> X, int NSUBJ, std::size_t nvar, int key, proc::Team& pool, Items& items) {
+void count_keyed(std::span<const double> X, int NSUBJ, std::size_t nvar, int key, proc::Team& team, Items& items) {
     const std::size_t nsubj = static_cast<std::size_t>(std::max(NSUBJ, 0));
     items.nsubj = NSUBJ;
     items.words = words_for(nsubj);
     items.bits.assign(items.words * nvar, 0);
     items.keyed.assign(nvar, 0);
-    parallel_for(pool, nvar, [&](std::size_t v) {
+    parallel_for(team, nvar, [&](std::size_t v) {
         items.keyed[v] = pack_column(X.data() + v * nsubj, nsubj, key, &items.bits[v * items.words]);
     });
     items.praw.resize(nvar);
@@ -672,18 +672,19 @@ void pair_work(const Items& items, int i, int j, PairWork& out) {
 
 // The pair's polychoric correlation, for a pair whose Newton iterations did
 // not settle: POLCOR on the two columns (variable i first), its window line
-// and boundary warning naming the pair's own variables.
-double fallback(std::span<const double> X, int nsubj, int i, int j, int luout) {
+// and boundary warning (handed back in HELD) naming the pair's own
+// variables.
+double fallback(std::span<const double> X, int nsubj, int i, int j, int luout, std::vector<BoundaryPair>* held) {
     const std::size_t n = static_cast<std::size_t>(nsubj);
     return POLPAIR(X.subspan(static_cast<std::size_t>(i - 1) * n, n), X.subspan(static_cast<std::size_t>(j - 1) * n, n),
-                   nsubj, luout, i, j);
+                   nsubj, luout, i, j, held);
 }
 
 // In pair order: the window line, the choice that depends on the previous
 // pair, the stops of failing library calls, the fall-backs, the bounds of
 // tables with an empty cell.
 void settle_pairs(std::span<const double> X, int NSUBJ, std::span<double> R, int LUOUT, const ItemPairs& pairs,
-                  Items& items, std::vector<PairWork>& work) {
+                  Items& items, std::vector<PairWork>& work, std::vector<BoundaryPair>* held) {
     static const rt::Format progress =
         rt::parse_format("(\"+\",T30,\"Computing tetrachoric correlation for varables \",I3,1X,I3)");
     static const rt::Format not_corrected = rt::parse_format(
@@ -712,7 +713,7 @@ void settle_pairs(std::span<const double> X, int NSUBJ, std::span<double> R, int
         }
         remembered = chosen.remembered;
         if (pair.cells.uncorrected) rt::write(LUOUT, not_corrected, j, i);
-        const double r = signed_as(pair.sign, chosen.fallback ? fallback(X, NSUBJ, i, j, LUOUT) : chosen.r);
+        const double r = signed_as(pair.sign, chosen.fallback ? fallback(X, NSUBJ, i, j, LUOUT, held) : chosen.r);
         R[vi + vj * nvar] = within(pair.sign, r, pair.bound);
     }
 }
@@ -753,7 +754,7 @@ std::string item_number(int v, int width) {
 // The .frq records of the pairs and the standard errors SE: counts, r(phi)
 // and standard errors from the final cells, and R mirrored after the
 // density's clamp, so R stays symmetric.
-void write_frq(proc::Team& pool, std::span<double> R, const ItemPairs& pairs, int NSUBJ, std::size_t nvar,
+void write_frq(proc::Team& team, std::span<double> R, const ItemPairs& pairs, int NSUBJ, std::size_t nvar,
                const std::vector<PairWork>& work, std::vector<double>& se) {
     static const rt::Format small_cells =
         rt::parse_format("(\"WARNING! Small cell frequencies. Tetrachoric r may be biased\")");
@@ -769,7 +770,7 @@ void write_frq(proc::Team& pool, std::span<double> R, const ItemPairs& pairs, in
         "\"0 \",2(A,2X),\"     r(phi) = \",A//)");
     static const Field count(8, 2), value(5, 3);
     const double n = NSUBJ;
-    rt::write_in_order(pool, LUFRQ, pairs.size(), [&](std::size_t k, rt::HeldRecords& held) {
+    rt::write_in_order(team, LUFRQ, pairs.size(), [&](std::size_t k, rt::HeldRecords& held) {
         const int i = pairs.i[k];
         const int j = pairs.j[k];
         const Cells& cells = work[k].cells;
@@ -803,11 +804,11 @@ void write_frq(proc::Team& pool, std::span<double> R, const ItemPairs& pairs, in
 // The .ser file, one record per row.  A standard error that could not be
 // computed fills its field with asterisks: no reader takes them for a
 // number, and every field keeps its place.
-void write_ser(proc::Team& pool, std::size_t nvar, const std::vector<double>& se) {
+void write_ser(proc::Team& team, std::size_t nvar, const std::vector<double>& se) {
     static const rt::Format ser_record = rt::parse_format("(999(A,1X))");
     static const Field field(12, 9);
     static const std::string none(12, '*');
-    rt::write_in_order(pool, LUSER, nvar, [&](std::size_t a, rt::HeldRecords& held) {
+    rt::write_in_order(team, LUSER, nvar, [&](std::size_t a, rt::HeldRecords& held) {
         std::vector<std::string> row(nvar);
         for (std::size_t b = 0; b < nvar; ++b) {
             const double error = se[a + b * nvar];
@@ -826,7 +827,7 @@ double tetrachoric_table(std::int64_t both, std::int64_t only_i, std::int64_t on
 
 void TETCOR(std::span<const double> X, int NSUBJ, int NVAR, std::span<double> R, int LUOUT,
             std::string_view JOBDIR, std::string_view JOBBAS, int CFLAG, std::span<const double> CPARM,
-            int THREADS, std::span<const std::string> CTEXT) {
+            int THREADS, std::span<const std::string> CTEXT, std::vector<BoundaryPair>* HELD) {
     static const rt::Format frq_head =
         rt::parse_format("(//'         Bias Corrected Cell Frequencies and Correlations'//)");
     static const rt::Format dff_record = rt::parse_format("(A,2X,A)");
@@ -834,7 +835,7 @@ void TETCOR(std::span<const double> X, int NSUBJ, int NVAR, std::span<double> R,
 
     const std::size_t nsubj = static_cast<std::size_t>(std::max(NSUBJ, 0));
     const std::size_t nvar = static_cast<std::size_t>(std::max(NVAR, 0));
-    proc::Team pool(proc::policy::pairs(THREADS, nvar));
+    proc::Team team(proc::policy::pairs(THREADS, nvar));
 
     // The .frq file and its head; the keyed code, indicators and
     // proportions; the .dff file of the raw proportions.
@@ -842,7 +843,7 @@ void TETCOR(std::span<const double> X, int NSUBJ, int NVAR, std::span<double> R,
     rt::write(LUFRQ, frq_head);
     const int key = keyed_code(X, nsubj, nvar);
     Items items;
-    count_keyed(X, NSUBJ, nvar, key, pool, items);
+    count_keyed(X, NSUBJ, nvar, key, team, items);
     OPNMAT(LUDFF, JOBDIR, JOBBAS, "dff");
     for (std::size_t v = 0; v < nvar; ++v)
         rt::write(LUDFF, dff_record, item_number(static_cast<int>(v + 1), 4), proportion(items.praw[v]));
@@ -853,16 +854,16 @@ void TETCOR(std::span<const double> X, int NSUBJ, int NVAR, std::span<double> R,
     // then what depends on the order of the pairs.
     const ItemPairs pairs = item_pairs(nvar);
     std::vector<PairWork> work(pairs.size());
-    parallel_for(pool, pairs.size(), [&](std::size_t k) { pair_work(items, pairs.i[k], pairs.j[k], work[k]); }, 16);
-    settle_pairs(X, NSUBJ, R, LUOUT, pairs, items, work);
+    parallel_for(team, pairs.size(), [&](std::size_t k) { pair_work(items, pairs.i[k], pairs.j[k], work[k]); }, 16);
+    settle_pairs(X, NSUBJ, R, LUOUT, pairs, items, work, HELD);
 
     std::vector<double> se(nvar * nvar);
-    write_frq(pool, R, pairs, NSUBJ, nvar, work, se);
+    write_frq(team, R, pairs, NSUBJ, nvar, work, se);
     // Unit diagonal; zero standard errors on it.
     for (std::size_t v = 0; v < nvar; ++v) R[v + v * nvar] = 1.0;
 
     OPNMAT(LUSER, JOBDIR, JOBBAS, "ser");
-    write_ser(pool, nvar, se);
+    write_ser(team, nvar, se);
     // .frq and .ser are closed; .dff stays open to the end of the run.
     rt::close_unit(LUFRQ);
     rt::close_unit(LUSER);

@@ -7,6 +7,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "engine/stats/polcor.h"
 
 namespace orv::engine {
 
@@ -28,8 +31,8 @@ namespace orv::engine {
 // instead.  A step that would leave (-1, 1) is replaced by a bisection of
 // the bracket seen.  r never has the opposite sign of the association as
 // counted; a table without association has r = 0.  A pair that does not
-// settle in 999 steps takes its polychoric value (POLCOR, boundary warning
-// on LUOUT).  A standard error that cannot be computed (a density of 0 in
+// settle in 999 steps takes its polychoric value (POLCOR), with its
+// boundary warning handed back in HELD (written on LUOUT without HELD).  A standard error that cannot be computed (a density of 0 in
 // single precision) reads "cannot be computed" on .frq and fills its .ser
 // field with asterisks; any other number too wide for its field is written
 // with fewer decimals.
@@ -46,7 +49,7 @@ namespace orv::engine {
 // report line and file record is the same whatever their number.
 void TETCOR(std::span<const double> X, int NSUBJ, int NVAR, std::span<double> R, int LUOUT,
             std::string_view JOBDIR, std::string_view JOBBAS, int CFLAG, std::span<const double> CPARM,
-            int THREADS = 0, std::span<const std::string> CTEXT = {});
+            int THREADS = 0, std::span<const std::string> CTEXT = {}, std::vector<BoundaryPair>* HELD = nullptr);
 
 // The bivariate standard normal density at (X, Y) with correlation RHO, in
 // single precision.  A RHO at or beyond +-1 is first set to +-0.99 (the

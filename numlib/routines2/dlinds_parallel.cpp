@@ -176,7 +176,7 @@ struct alignas(64) BlockWork {
 // P + THREADS, ...) first, then any; -1 when none is left.
 class Claims {
 public:
-    explicit Claims(int count) : chunks_(static_cast<std::size_t>(count)) {}
+    explicit Claims(int count) : chunks_(static_cast<std::size_t>(count), proc::Chunks::Order::any) {}
     int next(std::size_t& own, int threads) {
         const std::size_t x = chunks_.next_own(own, static_cast<std::size_t>(threads));
         return x == proc::Chunks::kNone ? -1 : static_cast<int>(x);

@@ -90,27 +90,30 @@ TEST(ParallelTest, TeamOfHelpersThatCannotStartDoesTheWorkWithTheOthers) {
 }
 
 // Every chunk goes to exactly one thread, however the threads ask: for
-// their own chunks first, for the next one, or for one chunk by number.
+// their own chunks first, for the next one, or for one chunk by number;
+// in turn (one counter, no flags), each for the next one.
 TEST(ParallelTest, ChunksAreEachHandedOutOnce) {
+    for (const Chunks::Order order : {Chunks::Order::any, Chunks::Order::in_turn})
     for (const int threads : {1, 3, 8}) {
         const std::size_t count = 5000;
-        Chunks chunks(count);
+        Chunks chunks(count, order);
         std::vector<std::atomic<int>> given(count);
         Team team(threads);
         auto body = [&](int p, int n) {
+            const int way = order == Chunks::Order::any ? p % 3 : 1;
             std::size_t own = static_cast<std::size_t>(p);
             for (std::size_t c = 0;; ++c) {
                 std::size_t x = Chunks::kNone;
-                if (p % 3 == 0)
+                if (way == 0)
                     x = chunks.next_own(own, static_cast<std::size_t>(n));
-                else if (p % 3 == 1)
+                else if (way == 1)
                     x = chunks.next();
                 else if (chunks.take(c % count))
                     x = c % count;
                 else if (c >= count)
                     x = chunks.next();
                 if (x == Chunks::kNone) {
-                    if (p % 3 != 2 || c >= count) return;
+                    if (way != 2 || c >= count) return;
                     continue;
                 }
                 ++given[x];

@@ -46,4 +46,31 @@ TEST_F(BoundExample, ManualShowsWhatTheJobReports) {
     EXPECT_EQ(get(at("bound.cor")).substr(0, 26), " 1.000000000  0.900000000 ");
 }
 
+// A stop after the correlations but before the report's head (here in the
+// labels) still leaves the boundary warning in the report, naming the items
+// with the labels read by then.
+TEST_F(BoundExample, StopBeforeTheHeadKeepsTheWarning) {
+    const std::string job = orv::testing::read_file(kRoot / "examples" / "bound.in");
+    const std::string labels = ">LABELS: calm relaxed tense worried rested\n";
+    ASSERT_NE(job.find(labels), std::string::npos);
+    const struct {
+        std::string labels;  // in place of the job's line
+        std::string items;   // the warning's line of items
+    } cases[] = {
+        {"", "item 2 and item 1"},
+        {">LABELS: calm relaxed\n", "item 2 (relaxed) and item 1 (calm)"},
+    };
+    fs::copy_file(kRoot / "examples" / "bound.dat", at("bound.dat"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.labels);
+        std::string text = job;
+        text.replace(text.find(labels), labels.size(), c.labels);
+        put(at("bound.in"), text);
+        EXPECT_EQ(run("bound.in"), 1) << window_;
+        EXPECT_EQ(get(at("bound.out")), "                !!!WARNING: CORRELATION   2   1    AT BOUNDARY!!!\n"
+                                        "                Held at the bound 0.900 of the search in [-0.9, 0.9]:\n"
+                                        "                " + c.items + "\n\n");
+    }
+}
+
 }  // namespace

@@ -532,7 +532,8 @@ TEST_F(FailureRun, PolychoricsOfRareCategoriesKeepEveryObservedCell) {
                 EXPECT_NEAR(r, rho, 2e-3);
             EXPECT_GT(r * rho, 0.0);
             const std::string held = "!!!WARNING: CORRELATION   2   1    AT BOUNDARY!!!\n                Held at the bound " +
-                                     std::string(rho > 0 ? "0.900" : "-0.900") + " of the search in [-0.9, 0.9]: item 2 and item 1\n";
+                                     std::string(rho > 0 ? "0.900" : "-0.900") + " of the search in [-0.9, 0.9]:\n"
+                                     "                item 2 and item 1\n";
             EXPECT_EQ(get("two.out").find(held) != std::string::npos, bound);
             ++tables;
             bounds += bound;

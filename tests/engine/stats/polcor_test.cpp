@@ -113,11 +113,14 @@ TEST_F(Polcor, ConcordantAndDiscordantPairsStopAtTheBoundWithAWarning) {
     EXPECT_EQ(r[7], r[5]);
     EXPECT_EQ(report(),
               "                !!!WARNING: CORRELATION   2   1    AT BOUNDARY!!!\n"
-              "                Held at the bound -0.900 of the search in [-0.9, 0.9]: item 2 and item 1\n\n"
+              "                Held at the bound -0.900 of the search in [-0.9, 0.9]:\n"
+              "                item 2 and item 1\n\n"
               "                !!!WARNING: CORRELATION   3   1    AT BOUNDARY!!!\n"
-              "                Held at the bound 0.900 of the search in [-0.9, 0.9]: item 3 and item 1\n\n"
+              "                Held at the bound 0.900 of the search in [-0.9, 0.9]:\n"
+              "                item 3 and item 1\n\n"
               "                !!!WARNING: CORRELATION   3   2    AT BOUNDARY!!!\n"
-              "                Held at the bound -0.900 of the search in [-0.9, 0.9]: item 3 and item 2\n\n");
+              "                Held at the bound -0.900 of the search in [-0.9, 0.9]:\n"
+              "                item 3 and item 2\n\n");
     ASSERT_EQ(host_.records.size(), 3u);
     EXPECT_EQ(host_.records[2], "+                            Computing polychoric correlations for variables:   3   2");
 }
