@@ -92,7 +92,7 @@ void PRMTGT(std::span<const double> A, std::span<double> P, std::span<double> PH
     // repeats a column) have no least-squares fit to the target.
     if (SNGDEP(ata, NFAC).count > 0) {
         static const rt::Format message = rt::parse_format(
-            "(T30,'FATAL ERROR: The factors'' loadings are linearly dependent: no Promax target fit',/,"
+            "(T30,'FATAL ERROR: The factors'' loadings are linearly dependent: no Promax target fit.',/,"
             "T30,'Leave out factors that the others determine, or choose another rotation.',/,/)");
         FATAL(message);
     }
@@ -104,7 +104,7 @@ void PRMTGT(std::span<const double> A, std::span<double> P, std::span<double> PH
     cross(l, l, k, k, ltl);
     if (SNGDEP(ltl, NFAC).count > 0) {
         static const rt::Format message = rt::parse_format(
-            "(T30,'FATAL ERROR: The Promax target does not tell the factors apart: no Promax rotation',/,"
+            "(T30,'FATAL ERROR: The Promax target does not tell the factors apart: no Promax rotation.',/,"
             "T30,'Ask for fewer factors, or choose another power or rotation.',/,/)");
         FATAL(message);
     }

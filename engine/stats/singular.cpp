@@ -80,6 +80,13 @@ void write_dependencies(int unit, int column, const Dependencies& dep, int NVAR)
         rt::write(unit, at == 0 ? first : rest, all.subspan(at, std::min(kPerLine, all.size() - at)));
 }
 
+void write_subject_span(int unit, int column, int NSUBJ, int NVAR) {
+    if (NSUBJ > NVAR) return;
+    const int span = std::max(NSUBJ - 1, 0);
+    rt::write(unit, "(T" + std::to_string(column) + ",'The data of ',I0,' subjects span at most ',I0,' dimension',A,'.')",
+              NSUBJ, span, span == 1 ? "" : "s");
+}
+
 void SNGWRN(const Dependencies& dep, int NVAR, double ridge, int LU) {
     static const rt::Format head = rt::parse_format("(/,10X,'****WARNING !!! THE CORRELATION MATRIX IS SINGULAR ****')");
     static const rt::Format tail = rt::parse_format(

@@ -48,6 +48,10 @@ Dependencies SNGDEP(std::span<const double> A, int N, int at_least = 0);
 // told.
 void write_dependencies(int unit, int column, const Dependencies& dep, int NVAR);
 
+// Correlations of n subjects' scores have at most n - 1 dimensions: when
+// NSUBJ is not above NVAR, the record from column COLUMN that says so.
+void write_subject_span(int unit, int column, int NSUBJ, int NVAR);
+
 // The report's warning for squared multiple correlations of a singular
 // matrix: the number of dependencies, the variables and the RIDGE added to
 // the diagonal before the inversion, on unit LU.

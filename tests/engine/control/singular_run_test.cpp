@@ -116,21 +116,32 @@ TEST_F(SingularRun, SquaredMultipleCorrelationsWarnAndImpossibleJobsSayWhy) {
     const std::string regression = "FATAL ERROR: The correlation matrix cannot be inverted: no regression factor scores";
     const std::vector<Case> cases{
         {"repeated item", 8, Extra::Copy3, 200, "CO", "PFA 2", "SMC", "NOSCORE", 0, true, false, 1, {3, 9}, {}},
+        {"repeated item among many", 60, Extra::Copy3, 300, "CO", "PFA 2", "SMC", "NOSCORE", 0, true, false, 1,
+         {3, 61}, {}},
         {"sum of three items", 8, Extra::SumOf123, 200, "CO", "PFA 2", "SMC", "NOSCORE", 0, true, false, 1,
          {1, 2, 3, 9}, {}},
         {"total beside its items", 8, Extra::Total, 200, "CO", "PFA 2", "SMC", "NOSCORE", 0, true, false, 1, {}, {}},
         {"fewer subjects than items", 10, Extra::None, 6, "CO", "PFA 2", "SMC", "NOSCORE", 0, true, false, 5, {}, {}},
         {"ipsatized", 8, Extra::None, 200, "IP", "PFA 2", "SMC", "NOSCORE", 0, true, false, 1, {}, {}},
         {"ipsatized, regression scores", 8, Extra::None, 200, "IP", "PFA 2", "SMC", "REG", 1, true, true, 1, {},
-         {regression, "Leave out variables that the others determine, or choose BART or NOSCORE on >SCORE:."}},
+         {regression, "Leave out any one of the variables involved, or choose NOSCORE on >SCORE:."}},
+        {"ipsatized, Bartlett scores", 8, Extra::None, 200, "IP", "PFA 2", "SMC", "BART", 1, true, false, 1, {},
+         {"no Bartlett factor scores", "Ask for fewer factors on >MODEL:, or choose NOSCORE on >SCORE:."}},
         {"repeated item, regression scores", 8, Extra::Copy3, 200, "CO", "PCA 2", "ONE", "REG", 1, false, true, 1,
-         {3, 9}, {regression}},
+         {3, 9}, {regression, "Leave out any one of the variables involved, or choose BART or NOSCORE on >SCORE:."}},
         {"fewer subjects than items, regression scores", 10, Extra::None, 6, "CO", "PFA 2", "ONE", "REG", 1, false,
-         true, 5, {}, {regression}},
+         true, 5, {}, {regression, "The data of 6 subjects span at most 5 dimensions.",
+                       "Score more subjects than variables, or choose NOSCORE on >SCORE:."}},
+        {"fewer subjects than items, Bartlett scores", 10, Extra::None, 6, "CO", "PFA 2", "SMC", "BART", 1, true,
+         false, 5, {}, {"no Bartlett factor scores", "Ask for fewer factors on >MODEL:, or choose NOSCORE on >SCORE:."}},
         {"as many factors as items", 4, Extra::None, 200, "CO", "PFA 4", "SMC", "NOSCORE", 1, false, false, 0, {},
          {"FATAL ERROR: A factor analysis of 4 variables can extract at most 3 factors:",
           "each variable keeps a part of its own.", "Ask for fewer factors on >MODEL:, or for components (PCA)."}},
-        {"more components than subjects", 25, Extra::None, 2, "CO", "PCA 20", "ONE", "NOSCORE", 1, false, false, 0,
+        {"more components than dimensions", 8, Extra::Copy3, 200, "CO", "PCA 9", "ONE", "NOSCORE", 1, false, true, 1,
+         {3, 9},
+         {"FATAL ERROR: 9 components cannot be extracted: the correlation matrix", "has only 8 eigenvalues above zero.",
+          "Ask for at most 8 components on >MODEL:."}},
+        {"more components than subjects", 25, Extra::None, 2, "CO", "PCA 20", "ONE", "NOSCORE", 1, false, true, 24,
          {},
          {"FATAL ERROR: 20 components cannot be extracted: the correlation matrix",
           "has only 1 eigenvalue above zero.", "The data of 2 subjects span at most 1 dimension.",
@@ -143,7 +154,7 @@ TEST_F(SingularRun, SquaredMultipleCorrelationsWarnAndImpossibleJobsSayWhy) {
             std::string shown;
             for (int item : order) shown += " " + std::to_string(item + 1);
             SCOPED_TRACE(std::string(c.name) + ", items" + shown);
-            ASSERT_EQ(run_case(c, order), c.status) << window_;
+            EXPECT_EQ(run_case(c, order), c.status) << window_;
             EXPECT_EQ(has(window_, "Finished"), c.status == 0) << window_;
             // No library routine's message: neither library's prefix.
             EXPECT_FALSE(has(window_, "\n***") || has(window_, "ABNORMAL EXIT") || has(window_, "ERROR 100"))
@@ -176,12 +187,19 @@ TEST_F(SingularRun, SquaredMultipleCorrelationsWarnAndImpossibleJobsSayWhy) {
             std::size_t warnings = 0, first = 0;
             for (std::size_t i = 0; i < report.size(); ++i)
                 if (report[i] == warning && warnings++ == 0) first = i;
-            ASSERT_EQ(warnings, c.warns ? 1u : 0u);
-            if (!c.warns) continue;
-            ASSERT_LT(first + 3, report.size());
+            EXPECT_EQ(warnings, c.warns ? 1u : 0u);
+            if (!c.warns || warnings == 0) continue;
+            if (first + 3 >= report.size()) {
+                ADD_FAILURE() << "the warning ends the report";
+                continue;
+            }
             EXPECT_EQ(report[first + 1], "          Linear dependencies among the variables:" + dependencies);
             EXPECT_EQ(report[first + 2], "          " + named);
-            EXPECT_TRUE(report[first + 3].starts_with("          Squared multiple correlations taken with"));
+            // The ridge: 1 / ((NVAR - 1) 100000), whatever the largest
+            // eigenvalue.
+            std::snprintf(field, sizeof field, "%10.3E", 1.0 / ((nvar - 1) * 100000.0));
+            EXPECT_EQ(report[first + 3],
+                      "          Squared multiple correlations taken with" + std::string(field) + " added to the diagonal");
         }
     }
 }
