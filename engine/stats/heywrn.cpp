@@ -15,12 +15,11 @@ void HEYWRN(std::span<const double> COMM, int NVAR, int LU) {
     }
 }
 
-void NOVWRN(std::span<const double> V, int NFAC, int LU) {
+void NOVWRN(std::span<const double> V, int NVAR, int NFAC, int LU) {
     static const rt::Format warning =
         rt::parse_format("(/,10X,'****WARNING !!! FACTOR ',I4,' EXPLAINS NO VARIANCE ****')");
-    const double floor = singular_floor(V.first(static_cast<std::size_t>(NFAC)));
     for (int k = 1; k <= NFAC; ++k) {
-        if (!(V[static_cast<std::size_t>(k - 1)] > floor)) rt::write(LU, warning, k);
+        if (!(V[static_cast<std::size_t>(k - 1)] > variance_floor(NVAR))) rt::write(LU, warning, k);
     }
 }
 

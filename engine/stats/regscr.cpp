@@ -79,6 +79,7 @@ int first_at_one(std::span<const double> h2) {
 // Whether Bartlett weights exist for these communalities and loadings.
 bool bartlett_possible(std::span<const double> h2, std::span<const double> L, int NVAR, int NFAC) {
     if (first_at_one(h2) != 0) return false;
+    if (factor_without_variance(L, NVAR, NFAC) != 0) return false;
     return SNGDEP(weigh(h2, L, static_cast<std::size_t>(NVAR), static_cast<std::size_t>(NFAC)).m, NFAC).count == 0;
 }
 
@@ -126,8 +127,6 @@ std::vector<double> SCRWGT(ScoreMethod method, std::span<double> R, std::span<co
         h2[j] = R[at(j, j, nvar)];
         R[at(j, j, nvar)] = 1.0;
     }
-    // Whether R has an inverse decides the advice of Bartlett's stops too.
-    const auto r_singular = [&] { return SNGDEP(R, NVAR).count > 0; };
 
     if (method == ScoreMethod::Regression) {
         std::vector<double> rinv(nvar * nvar, 0.0);
@@ -142,16 +141,19 @@ std::vector<double> SCRWGT(ScoreMethod method, std::span<double> R, std::span<co
             "(T30,'FATAL ERROR: The communality of variable ',I4,' is not below 1.0:',/,"
             "T30,'no Bartlett factor scores')");
         rt::write(LUCON, message, j);
-        advise("Ask for fewer factors on >MODEL:,", r_singular() ? nullptr : "REG");
+        // Regression scores need R^-1.
+        advise("Ask for fewer factors on >MODEL:,", SNGDEP(R, NVAR).count > 0 ? nullptr : "REG");
     }
     // W = (M^-1 B)'.
     const Weighted w = weigh(h2, L, nvar, nfac);
     std::vector<double> minv(nfac * nfac, 0.0);
-    if (SNGDEP(w.m, NFAC).count > 0) {
+    if (factor_without_variance(L, NVAR, NFAC) != 0 || SNGDEP(w.m, NFAC).count > 0) {
         rt::write(LUCON, "(T30,A)", kNoBartlett);
         rt::write(LUCON, "(T30,A)", "Weighted by 1/(1 - communality) of each variable, their loadings are");
         rt::write(LUCON, "(T30,A)", "linearly dependent, as where a factor explains no variance.");
-        advise("Ask for fewer factors on >MODEL:,", r_singular() ? nullptr : "REG");
+        // Regression scores of such factors would not tell them apart
+        // either.
+        advise("Ask for fewer factors on >MODEL:,", nullptr);
     }
     invert_or_stop(w.m, NFAC, minv, kNoBartlett);
     const std::vector<double> wt = product(minv, w.b, nfac, nfac, nvar);
@@ -224,8 +226,12 @@ ScoreBlocks FSCORE(ScoreMethod method, std::span<const double> X, std::span<cons
     const auto nsubj = static_cast<std::size_t>(std::max(NSUBJ, 0));
     const auto nvar = static_cast<std::size_t>(NVAR);
     const auto nfac = static_cast<std::size_t>(NFAC);
+    static const rt::Format flat =
+        rt::parse_format("(T30,'FATAL ERROR: The scores of factor ',I4,' have no variance',/,/)");
     ScoreBlocks out;
     out.W = SCRWGT(method, R, L, NVAR, NFAC, NSUBJ);
+    // A factor without variance has weights of rounding alone.
+    if (const int k = factor_without_variance(L, NVAR, NFAC); k != 0) FATAL(flat, k);
 
     // S = Z W over blocks of subjects on all threads; no copy of the data.
     const std::size_t blocks = (nsubj + kBlock - 1) / kBlock;
@@ -262,8 +268,6 @@ ScoreBlocks FSCORE(ScoreMethod method, std::span<const double> X, std::span<cons
     // not numbers holds values that are not.
     for (std::size_t k = 0; k < nfac; ++k) {
         if (std::isfinite(mean[k]) && std::isfinite(sd[k]) && sd[k] > 0.0) continue;
-        static const rt::Format flat =
-            rt::parse_format("(T30,'FATAL ERROR: The scores of factor ',I4,' have no variance',/,/)");
         static const rt::Format invalid =
             rt::parse_format("(T30,'FATAL ERROR: The scores of factor ',I4,' are not all finite numbers',/,/)");
         FATAL(std::isfinite(mean[k]) && std::isfinite(sd[k]) ? flat : invalid, static_cast<int>(k + 1));

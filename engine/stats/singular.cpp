@@ -32,6 +32,18 @@ int eigenvalues_above_floor(std::span<const double> eval) {
     return count;
 }
 
+double variance_floor(int NVAR) { return kSingularTolerance * NVAR; }
+
+int factor_without_variance(std::span<const double> L, int NVAR, int NFAC) {
+    const auto nvar = static_cast<std::size_t>(NVAR);
+    for (int k = 0; k < NFAC; ++k) {
+        double v = 0.0;
+        for (std::size_t i = 0; i < nvar; ++i) v += L[i + nvar * static_cast<std::size_t>(k)] * L[i + nvar * static_cast<std::size_t>(k)];
+        if (!(v > variance_floor(NVAR))) return k + 1;
+    }
+    return 0;
+}
+
 Dependencies SNGDEP(std::span<const double> A, int N, int at_least) {
     Dependencies dep;
     if (N < 1) return dep;
