@@ -83,6 +83,12 @@ bool bartlett_possible(std::span<const double> h2, std::span<const double> L, in
     return SNGDEP(weigh(h2, L, static_cast<std::size_t>(NVAR), static_cast<std::size_t>(NFAC)).m, NFAC).count == 0;
 }
 
+// Whether regression weights exist and tell the factors apart: R has an
+// inverse and every factor explains some variance.
+bool regression_possible(std::span<const double> R, std::span<const double> L, int NVAR, int NFAC) {
+    return factor_without_variance(L, NVAR, NFAC) == 0 && SNGDEP(R, NVAR).count == 0;
+}
+
 // The last record of a stop: what to change, ending with the other score
 // method where it would work.
 [[noreturn]] void advise(std::string text, const char* other) {
@@ -141,8 +147,7 @@ std::vector<double> SCRWGT(ScoreMethod method, std::span<double> R, std::span<co
             "(T30,'FATAL ERROR: The communality of variable ',I4,' is not below 1.0:',/,"
             "T30,'no Bartlett factor scores')");
         rt::write(LUCON, message, j);
-        // Regression scores need R^-1.
-        advise("Ask for fewer factors on >MODEL:,", SNGDEP(R, NVAR).count > 0 ? nullptr : "REG");
+        advise("Ask for fewer factors on >MODEL:,", regression_possible(R, L, NVAR, NFAC) ? "REG" : nullptr);
     }
     // W = (M^-1 B)'.
     const Weighted w = weigh(h2, L, nvar, nfac);
