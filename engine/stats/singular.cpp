@@ -37,8 +37,9 @@ double variance_floor(int NVAR) { return kSingularTolerance * NVAR; }
 int factor_without_variance(std::span<const double> L, int NVAR, int NFAC) {
     const auto nvar = static_cast<std::size_t>(NVAR);
     for (int k = 0; k < NFAC; ++k) {
+        const std::span<const double> column = L.subspan(nvar * static_cast<std::size_t>(k), nvar);
         double v = 0.0;
-        for (std::size_t i = 0; i < nvar; ++i) v += L[i + nvar * static_cast<std::size_t>(k)] * L[i + nvar * static_cast<std::size_t>(k)];
+        for (const double l : column) v += l * l;
         if (!(v > variance_floor(NVAR))) return k + 1;
     }
     return 0;
@@ -95,7 +96,8 @@ void write_dependencies(int unit, int column, const Dependencies& dep, int NVAR)
 void write_subject_span(int unit, int column, int NSUBJ, int NVAR) {
     if (NSUBJ > NVAR) return;
     const int span = std::max(NSUBJ - 1, 0);
-    rt::write(unit, "(T" + std::to_string(column) + ",'The data of ',I0,' subjects span at most ',I0,' dimension',A,'.')",
+    rt::write(unit,
+              "(T" + std::to_string(column) + ",'The data of ',I0,' subjects span at most ',I0,' dimension',A,'.')",
               NSUBJ, span, span == 1 ? "" : "s");
 }
 

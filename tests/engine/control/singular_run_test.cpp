@@ -3,9 +3,12 @@
 // the factor analysis, with one warning in the report that names the
 // variables of the dependence; a job that cannot be done stops with status
 // 1 and a message in the job's terms, never one of a library routine.
+// Factors without variance keep their finite results with a warning where
+// the solution is right, and stop Promax and factor scores.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -134,7 +137,8 @@ TEST_F(SingularRun, SquaredMultipleCorrelationsWarnAndImpossibleJobsSayWhy) {
          true, 5, {}, {regression, "The data of 6 subjects span at most 5 dimensions.",
                        "Score more subjects than variables, or choose NOSCORE on >SCORE:."}},
         {"fewer subjects than items, Bartlett scores", 10, Extra::None, 6, "CO", "PFA 2", "SMC", "BART", 1, true,
-         false, 5, {}, {"no Bartlett factor scores", "Ask for fewer factors on >MODEL:, or choose NOSCORE on >SCORE:."}},
+         false, 5, {},
+         {"no Bartlett factor scores", "Ask for fewer factors on >MODEL:, or choose NOSCORE on >SCORE:."}},
         {"as many factors as items", 4, Extra::None, 200, "CO", "PFA 4", "SMC", "NOSCORE", 1, false, false, 0, {},
          {"FATAL ERROR: A factor analysis of 4 variables can extract at most 3 factors:",
           "each variable keeps a part of its own.", "Ask for fewer factors on >MODEL:, or for components (PCA)."}},
@@ -199,8 +203,8 @@ TEST_F(SingularRun, SquaredMultipleCorrelationsWarnAndImpossibleJobsSayWhy) {
             // The ridge: 1 / ((NVAR - 1) 100000), whatever the largest
             // eigenvalue.
             std::snprintf(field, sizeof field, "%10.3E", 1.0 / ((nvar - 1) * 100000.0));
-            EXPECT_EQ(report[first + 3],
-                      "          Squared multiple correlations taken with" + std::string(field) + " added to the diagonal");
+            EXPECT_EQ(report[first + 3], "          Squared multiple correlations taken with" + std::string(field) +
+                                             " added to the diagonal");
         }
     }
 }
@@ -223,13 +227,14 @@ std::string cor_lines(const std::string& model, const std::string& init, const s
            "\n>SCORE: NONE\n>PLOT: NONE\n>TECHNICAL: .0001 200 .0001 200 F .2 " + init + " 120 F\n>FORMAT: (F4.0)\n";
 }
 
-// Scores 1 or 3 of 8 subjects on 4 items whose correlations are exactly 0:
-// columns of a Hadamard matrix.
+// Scores 1 or 3 of 8 subjects on 4 items whose correlations are 0 (columns
+// of a Hadamard matrix): rounding leaves the factors some 1e-17 of
+// variance.
 std::string uncorrelated_scores() {
     std::string data;
     for (int s = 0; s < 8; ++s) {
         data += std::to_string(s + 1);
-        for (int column : {1, 2, 4, 7}) data += __builtin_popcount(s & column) % 2 == 0 ? " 3" : " 1";
+        for (int column : {1, 2, 4, 7}) data += std::popcount(static_cast<unsigned>(s & column)) % 2 == 0 ? " 3" : " 1";
         data += "\n";
     }
     return data;
@@ -279,8 +284,8 @@ TEST_F(SingularRun, FactorsWithoutVarianceAreKeptWhereTheResultIsRight) {
     for (const Edge& c : cases) {
         SCOPED_TRACE(c.name);
         put(at("d.dat"), c.data);
-        put(at("e.in"), ">TITLE: edge\n>DATA: d.dat " + std::to_string(c.nvar) + " " + std::to_string(c.nsubj) + "\n>OUTFILE: e.out LONG\n" +
-                            c.lines);
+        put(at("e.in"), ">TITLE: edge\n>DATA: d.dat " + std::to_string(c.nvar) + " " + std::to_string(c.nsubj) +
+                            "\n>OUTFILE: e.out LONG\n" + c.lines);
         EXPECT_EQ(run("e.in"), c.status) << window_;
         EXPECT_FALSE(has(window_, "\n***") || has(window_, "ERROR 100")) << window_;
         for (const std::string& line : c.window) EXPECT_TRUE(has(window_, "\n" + indent + line + "\n")) << line;
