@@ -35,6 +35,7 @@ int eigenvalues_above_floor(std::span<const double> eval) {
 double variance_floor(int NVAR) { return kSingularTolerance * NVAR; }
 
 int factor_without_variance(std::span<const double> L, int NVAR, int NFAC) {
+    if (NVAR < 1) return 0;
     const auto nvar = static_cast<std::size_t>(NVAR);
     for (int k = 0; k < NFAC; ++k) {
         const std::span<const double> column = L.subspan(nvar * static_cast<std::size_t>(k), nvar);
