@@ -42,51 +42,34 @@ constexpr double kFullRankUlps = 8.0;
     FATAL(format, pass);
 }
 
-// "factor" or "component" for the model, with an "s" for COUNT other than 1.
-std::string factors(bool pca, int count) {
-    return std::string(pca ? "component" : "factor") + (count == 1 ? "" : "s");
-}
+// S for a count other than 1.
+const char* plural(int count) { return count == 1 ? "" : "s"; }
 
-// A job that asks for more factors than the correlation matrix has
-// dimensions: only RANK of its eigenvalues are above zero.
-[[noreturn]] void beyond_rank(const JOBSET& job, bool raw, bool pca, int rank) {
+// "factor" or "component" for the model, with an "s" for COUNT other than 1.
+std::string factors(bool pca, int count) { return std::string(pca ? "component" : "factor") + plural(count); }
+
+// A job that asks for more factors than the correlation matrix R0 has
+// dimensions: only RANK of its eigenvalues are above zero.  The message
+// names the variables of the dependencies.
+[[noreturn]] void beyond_rank(const JOBSET& job, const std::vector<double>& R0, bool raw, bool pca, int rank) {
     static const rt::Format head = rt::parse_format(
         "(T30,'FATAL ERROR: ',I0,1X,A,' cannot be extracted: the correlation matrix',/,"
         "T30,'has only ',I0,' eigenvalue',A,' above zero.')");
-    static const rt::Format subjects =
-        rt::parse_format("(T30,'The data of ',I0,' subjects span at most ',I0,' dimension',A,'.')");
     static const rt::Format advice = rt::parse_format("(T30,'Ask for at most ',I0,1X,A,' on >MODEL:.',/,/)");
-    rt::write(LUCON, head, job.NFAC, factors(pca, job.NFAC), rank, rank == 1 ? "" : "s");
-    // Correlations of n subjects' scores have at most n - 1 dimensions.
-    if (raw && job.NSUBJ <= job.NVAR) {
-        const int span = std::max(job.NSUBJ - 1, 0);
-        rt::write(LUCON, subjects, job.NSUBJ, span, span == 1 ? "" : "s");
-    }
+    rt::write(LUCON, head, job.NFAC, factors(pca, job.NFAC), rank, plural(rank));
+    write_dependencies(LUCON, 30, SNGDEP(R0, job.NVAR, job.NVAR - rank), job.NVAR);
+    if (raw) write_subject_span(LUCON, 30, job.NSUBJ, job.NVAR);
     FATAL(advice, rank, factors(pca, rank));
 }
 
-// Common factors leave each variable a part of its own: NVAR variables have
-// room for NVAR - 1 of them at most.
+// Common factors leave each variable a part of its own: NVAR variables (2
+// or more) have room for NVAR - 1 of them at most.
 [[noreturn]] void no_room(int NVAR) {
     static const rt::Format message = rt::parse_format(
         "(T30,'FATAL ERROR: A factor analysis of ',I0,' variables can extract at most ',I0,' factor',A,':',/,"
         "T30,'each variable keeps a part of its own.',/,"
         "T30,'Ask for fewer factors on >MODEL:, or for components (PCA).',/,/)");
-    FATAL(message, NVAR, NVAR - 1, NVAR == 2 ? "" : "s");
-}
-
-// The iterated communalities left factor K (from 1) without variance: only
-// KEPT factors carry any.
-[[noreturn]] void empty_factor(int k, int NVAR, int kept) {
-    static const rt::Format head =
-        rt::parse_format("(T30,'FATAL ERROR: Factor ',I0,' explains no variance: the communalities of these')");
-    static const rt::Format none = rt::parse_format("(T30,I0,' variables leave no room for a common factor.',/,/)");
-    static const rt::Format some = rt::parse_format(
-        "(T30,I0,' variables leave room for ',I0,' factor',A,' at most.',/,"
-        "T30,'Ask for fewer factors on >MODEL:.',/,/)");
-    rt::write(LUCON, head, k);
-    if (kept == 0) FATAL(none, NVAR);
-    FATAL(some, NVAR, kept, kept == 1 ? "" : "s");
+    FATAL(message, NVAR, NVAR - 1, plural(NVAR - 1));
 }
 
 void eigen_trouble(int code) {
@@ -126,8 +109,10 @@ void EXTSTG(JOBSET& job, RUNDATA& run) {
 
     // Factors beyond the matrix's dimensions would have no variance.
     const int rank = eigenvalues_above_floor(initial_eigenvalues);
-    if (NFAC > rank) beyond_rank(job, run.RAWDAT, pca, rank);
-    if (pfa && NFAC >= NVAR) no_room(NVAR);
+    if (NFAC > rank) beyond_rank(job, run.R0, run.RAWDAT, pca, rank);
+    // One variable alone is an identity matrix: its factor explains no
+    // variance, which the unrotated solution reports.
+    if (pfa && NVAR > 1 && NFAC >= NVAR) no_room(NVAR);
 
     if (pfa) {
         const std::string_view init = std::string_view(job.INIT_COM).substr(0, 3);
@@ -176,14 +161,6 @@ void EXTSTG(JOBSET& job, RUNDATA& run) {
         if (pca) delta = 0.0;
         ++pass;
     } while (delta > job.COMP_EPS && pass <= job.MAXIT);
-
-    // A retained factor whose eigenvalue is zero (its loadings are zeros)
-    // cannot be rotated or scored.
-    if (!pca) {
-        const double floor = singular_floor(eval);
-        for (int k = 0; k < NFAC; ++k)
-            if (!(eval[static_cast<std::size_t>(k)] > floor)) empty_factor(k + 1, NVAR, k);
-    }
 
     // The reproduced matrix of the last pass, before reflection (which does
     // not change it).

@@ -52,6 +52,7 @@ void UNRSTG(JOBSET& job, RUNDATA& run) {
     empty_line();
     num1::X04CBF("G", "N", 1, NFAC, V, 1, "F10.3", "Variance explained by each factor", "N", {}, "I", {},
                  job.PAGEWIDTH, 0, ifail);
+    if (!is_word(job.MODTYP, "PCA")) NOVWRN(V, NVAR, NFAC, LURPT);
 
     std::vector<double>& H = run.COMM;
     H.assign(nvar, 0.0);

@@ -48,6 +48,11 @@ void PRMTGT(std::span<const double> A, std::span<double> P, std::span<double> PH
     std::vector<double> a(A.begin(), A.begin() + static_cast<std::ptrdiff_t>(n * k));
     std::vector<double> g(n * k);
 
+    // A factor without variance (its loadings zero, or rounding's) has no
+    // target: scaling its column would blow the rounding up.
+    if (const int empty = factor_without_variance(A, NVAR, NFAC); empty != 0)
+        FATAL("FATAL ERROR: Promax factor " + std::to_string(empty) + " explains no variance; no target can be built");
+
     // Rows normalised to unit length; a variable without loadings stays 0.
     for (std::size_t i = 0; i < n; ++i) {
         double ss = 0.0;
@@ -60,10 +65,6 @@ void PRMTGT(std::span<const double> A, std::span<double> P, std::span<double> PH
     for (std::size_t j = 0; j < k; ++j) {
         double m = 0.0;
         for (std::size_t i = 0; i < n; ++i) m = std::fabs(g[i + n * j]) > m ? std::fabs(g[i + n * j]) : m;
-        if (m == 0.0) {
-            FATAL("FATAL ERROR: Promax factor " + std::to_string(j + 1) +
-                  " has no non-zero loading; no target can be built");
-        }
         for (std::size_t i = 0; i < n; ++i) g[i + n * j] = g[i + n * j] / m;
     }
 
@@ -92,7 +93,7 @@ void PRMTGT(std::span<const double> A, std::span<double> P, std::span<double> PH
     // repeats a column) have no least-squares fit to the target.
     if (SNGDEP(ata, NFAC).count > 0) {
         static const rt::Format message = rt::parse_format(
-            "(T30,'FATAL ERROR: The factors'' loadings are linearly dependent: no Promax target fit',/,"
+            "(T30,'FATAL ERROR: The factors'' loadings are linearly dependent: no Promax target fit.',/,"
             "T30,'Leave out factors that the others determine, or choose another rotation.',/,/)");
         FATAL(message);
     }
@@ -104,7 +105,7 @@ void PRMTGT(std::span<const double> A, std::span<double> P, std::span<double> PH
     cross(l, l, k, k, ltl);
     if (SNGDEP(ltl, NFAC).count > 0) {
         static const rt::Format message = rt::parse_format(
-            "(T30,'FATAL ERROR: The Promax target does not tell the factors apart: no Promax rotation',/,"
+            "(T30,'FATAL ERROR: The Promax target does not tell the factors apart: no Promax rotation.',/,"
             "T30,'Ask for fewer factors, or choose another power or rotation.',/,/)");
         FATAL(message);
     }

@@ -45,24 +45,69 @@ void invert_or_stop(std::span<const double> A, int N, std::span<double> AINV, st
     if (num2::N1RTY(1) >= 3) FATAL(message);
 }
 
+// The first records of the two methods' stops where the weights cannot be
+// formed.
+constexpr std::string_view kNoRegression =
+    "FATAL ERROR: The correlation matrix cannot be inverted: no regression factor scores";
+constexpr std::string_view kNoBartlett = "FATAL ERROR: The factors cannot be told apart: no Bartlett factor scores";
+
+// Bartlett's products for the communalities H2 (each below 1): B = L' U^-2
+// (NFAC x NVAR) with U^-2 = diag(1 / (1 - H2)), and M = B L.
+struct Weighted {
+    std::vector<double> b, m;
+};
+Weighted weigh(std::span<const double> h2, std::span<const double> L, std::size_t nvar, std::size_t nfac) {
+    Weighted out;
+    out.b.resize(nfac * nvar);
+    for (std::size_t j = 0; j < nvar; ++j) {
+        const double u = 1.0 / (1.0 - h2[j]);
+        for (std::size_t k = 0; k < nfac; ++k) out.b[at(k, j, nfac)] = L[at(j, k, nvar)] * u;
+    }
+    out.m = product(out.b, L, nfac, nvar, nfac);
+    return out;
+}
+
+// The number (from 1) of the first variable whose communality is not
+// below 1 (or is not a number): it has no finite positive Bartlett weight;
+// 0 when there is none.
+int first_at_one(std::span<const double> h2) {
+    for (std::size_t j = 0; j < h2.size(); ++j)
+        if (!(h2[j] < 1.0)) return static_cast<int>(j + 1);
+    return 0;
+}
+
+// Whether Bartlett weights exist for these communalities and loadings.
+bool bartlett_possible(std::span<const double> h2, std::span<const double> L, int NVAR, int NFAC) {
+    if (first_at_one(h2) != 0) return false;
+    if (factor_without_variance(L, NVAR, NFAC) != 0) return false;
+    return SNGDEP(weigh(h2, L, static_cast<std::size_t>(NVAR), static_cast<std::size_t>(NFAC)).m, NFAC).count == 0;
+}
+
+// Whether regression weights exist and tell the factors apart: R has an
+// inverse and every factor explains some variance.
+bool regression_possible(std::span<const double> R, std::span<const double> L, int NVAR, int NFAC) {
+    return factor_without_variance(L, NVAR, NFAC) == 0 && SNGDEP(R, NVAR).count == 0;
+}
+
+// The last record of a stop: what to change, ending with the other score
+// method where it would work.
+[[noreturn]] void advise(std::string text, const char* other) {
+    FATAL(text + " or choose " + (other == nullptr ? "" : std::string(other) + " or ") + "NOSCORE on >SCORE:.");
+}
+
 // The regression weights need R^-1, which a singular R (a repeated
 // variable, a sum of others, ipsatized scores, fewer subjects than
 // variables) does not have, whether or not rounding lets an inversion pass.
-[[noreturn]] void singular_for_regression(const Dependencies& dep, int NVAR) {
-    static const rt::Format advice = rt::parse_format(
-        "(T30,'Leave out variables that the others determine, or choose BART or NOSCORE on >SCORE:.',/,/)");
-    rt::write(LUCON, "(T30,'FATAL ERROR: The correlation matrix cannot be inverted: no regression factor scores')");
+[[noreturn]] void singular_for_regression(const Dependencies& dep, int NVAR, int NSUBJ, bool bartlett) {
+    rt::write(LUCON, "(T30,A)", kNoRegression);
     write_dependencies(LUCON, 30, dep, NVAR);
-    FATAL(advice);
-}
-
-// The Bartlett weights need (L' U^-2 L)^-1: singular when the factors are.
-[[noreturn]] void singular_for_bartlett() {
-    static const rt::Format message = rt::parse_format(
-        "(T30,'FATAL ERROR: The matrix L'' U^-2 L cannot be inverted: no Bartlett factor scores',/,"
-        "T30,'The factors are linearly dependent: ask for fewer factors on >MODEL:,',/,"
-        "T30,'or choose REG or NOSCORE on >SCORE:.',/,/)");
-    FATAL(message);
+    write_subject_span(LUCON, 30, NSUBJ, NVAR);
+    std::string text = "Leave out variables that the others determine,";
+    if (NSUBJ <= NVAR)
+        text = "Score more subjects than variables,";
+    else if (dep.count == 1 && !dep.variables.empty())
+        text = "Leave out any one of the variables involved,";
+    advise(text, bartlett ? "BART" : nullptr);
 }
 
 std::string title65(const char* text) {
@@ -80,44 +125,43 @@ void two_blank_lines(int unit) {
 }  // namespace
 
 std::vector<double> SCRWGT(ScoreMethod method, std::span<double> R, std::span<const double> L, int NVAR,
-                           int NFAC) {
+                           int NFAC, int NSUBJ) {
     const auto nvar = static_cast<std::size_t>(NVAR);
     const auto nfac = static_cast<std::size_t>(NFAC);
+    std::vector<double> h2(nvar);
+    for (std::size_t j = 0; j < nvar; ++j) {
+        h2[j] = R[at(j, j, nvar)];
+        R[at(j, j, nvar)] = 1.0;
+    }
 
     if (method == ScoreMethod::Regression) {
-        for (std::size_t j = 0; j < nvar; ++j) R[at(j, j, nvar)] = 1.0;
         std::vector<double> rinv(nvar * nvar, 0.0);
         const Dependencies dep = SNGDEP(R, NVAR);
-        if (dep.count > 0) singular_for_regression(dep, NVAR);
-        invert_or_stop(R, NVAR, rinv,
-                       "FATAL ERROR: The correlation matrix cannot be inverted: no regression factor scores");
+        if (dep.count > 0) singular_for_regression(dep, NVAR, NSUBJ, bartlett_possible(h2, L, NVAR, NFAC));
+        invert_or_stop(R, NVAR, rinv, kNoRegression);
         return product(rinv, L, nvar, nvar, nfac);
     }
 
-    // The reciprocal uniquenesses: a communality at or above 1 (or one that
-    // is not a number) has no finite positive weight.
-    std::vector<double> u(nvar);
-    for (std::size_t j = 0; j < nvar; ++j) {
-        const double h2 = R[at(j, j, nvar)];
-        if (!(h2 < 1.0)) {
-            static const rt::Format message = rt::parse_format(
-                "(T30,'FATAL ERROR: The communality of variable ',I4,' is not below 1.0:',/,"
-                "T30,'no Bartlett factor scores',/,"
-                "T30,'Ask for fewer factors on >MODEL:, or choose REG or NOSCORE on >SCORE:.',/,/)");
-            FATAL(message, static_cast<int>(j + 1));
-        }
-        u[j] = 1.0 / (1.0 - h2);
-        R[at(j, j, nvar)] = 1.0;
+    if (const int j = first_at_one(h2); j != 0) {
+        static const rt::Format message = rt::parse_format(
+            "(T30,'FATAL ERROR: The communality of variable ',I4,' is not below 1.0:',/,"
+            "T30,'no Bartlett factor scores')");
+        rt::write(LUCON, message, j);
+        advise("Ask for fewer factors on >MODEL:,", regression_possible(R, L, NVAR, NFAC) ? "REG" : nullptr);
     }
-    // B = L' U^-2 (NFAC x NVAR), M = B L, W = (M^-1 B)'.
-    std::vector<double> b(nfac * nvar);
-    for (std::size_t j = 0; j < nvar; ++j)
-        for (std::size_t k = 0; k < nfac; ++k) b[at(k, j, nfac)] = L[at(j, k, nvar)] * u[j];
-    const std::vector<double> m = product(b, L, nfac, nvar, nfac);
+    // W = (M^-1 B)'.
+    const Weighted w = weigh(h2, L, nvar, nfac);
     std::vector<double> minv(nfac * nfac, 0.0);
-    if (SNGDEP(m, NFAC).count > 0) singular_for_bartlett();
-    invert_or_stop(m, NFAC, minv, "FATAL ERROR: The matrix L' U^-2 L cannot be inverted: no Bartlett factor scores");
-    const std::vector<double> wt = product(minv, b, nfac, nfac, nvar);
+    if (factor_without_variance(L, NVAR, NFAC) != 0 || SNGDEP(w.m, NFAC).count > 0) {
+        rt::write(LUCON, "(T30,A)", kNoBartlett);
+        rt::write(LUCON, "(T30,A)", "Weighted by 1/(1 - communality) of each variable, their loadings are");
+        rt::write(LUCON, "(T30,A)", "linearly dependent, as where a factor explains no variance.");
+        // Regression scores of such factors would not tell them apart
+        // either.
+        advise("Ask for fewer factors on >MODEL:,", nullptr);
+    }
+    invert_or_stop(w.m, NFAC, minv, kNoBartlett);
+    const std::vector<double> wt = product(minv, w.b, nfac, nfac, nvar);
     std::vector<double> W(nvar * nfac);
     for (std::size_t j = 0; j < nvar; ++j)
         for (std::size_t k = 0; k < nfac; ++k) W[at(j, k, nvar)] = wt[at(k, j, nfac)];
@@ -187,8 +231,12 @@ ScoreBlocks FSCORE(ScoreMethod method, std::span<const double> X, std::span<cons
     const auto nsubj = static_cast<std::size_t>(std::max(NSUBJ, 0));
     const auto nvar = static_cast<std::size_t>(NVAR);
     const auto nfac = static_cast<std::size_t>(NFAC);
+    static const rt::Format flat =
+        rt::parse_format("(T30,'FATAL ERROR: The scores of factor ',I4,' have no variance',/,/)");
     ScoreBlocks out;
-    out.W = SCRWGT(method, R, L, NVAR, NFAC);
+    out.W = SCRWGT(method, R, L, NVAR, NFAC, NSUBJ);
+    // A factor without variance has weights of rounding alone.
+    if (const int k = factor_without_variance(L, NVAR, NFAC); k != 0) FATAL(flat, k);
 
     // S = Z W over blocks of subjects on all threads; no copy of the data.
     const std::size_t blocks = (nsubj + kBlock - 1) / kBlock;
@@ -225,8 +273,6 @@ ScoreBlocks FSCORE(ScoreMethod method, std::span<const double> X, std::span<cons
     // not numbers holds values that are not.
     for (std::size_t k = 0; k < nfac; ++k) {
         if (std::isfinite(mean[k]) && std::isfinite(sd[k]) && sd[k] > 0.0) continue;
-        static const rt::Format flat =
-            rt::parse_format("(T30,'FATAL ERROR: The scores of factor ',I4,' have no variance',/,/)");
         static const rt::Format invalid =
             rt::parse_format("(T30,'FATAL ERROR: The scores of factor ',I4,' are not all finite numbers',/,/)");
         FATAL(std::isfinite(mean[k]) && std::isfinite(sd[k]) ? flat : invalid, static_cast<int>(k + 1));

@@ -28,11 +28,14 @@ struct ScoreBlocks {
 // kSingularTolerance times its largest, whether or not rounding would let
 // an inversion pass, as for ipsatized data) ends the run before any
 // library call with a fatal message that says why and what to change,
-// naming the variables of the dependencies for R; so does, for Bartlett, a
-// communality that is not below 1.0.  An inversion that still fails ends
-// the run with a fatal message after the library's own.
+// naming the variables of the dependencies for R and, where the NSUBJ
+// subjects are not more than the variables, that they are too few; so
+// does, for Bartlett, a communality that is not below 1.0.  The advice
+// offers the other method only where its weights exist.  An inversion
+// that still fails ends the run with a fatal message after the library's
+// own.
 std::vector<double> SCRWGT(ScoreMethod method, std::span<double> R, std::span<const double> L, int NVAR,
-                           int NFAC);
+                           int NFAC, int NSUBJ);
 
 // Raw scores S = Z W of the NSUBJ x NVAR data X, Z(i,j) = (X(i,j) - XBAR(j))
 // / XSD(j) formed a block of subjects at a time (a variable with XSD(j) = 0

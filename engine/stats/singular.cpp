@@ -32,6 +32,20 @@ int eigenvalues_above_floor(std::span<const double> eval) {
     return count;
 }
 
+double variance_floor(int NVAR) { return kSingularTolerance * NVAR; }
+
+int factor_without_variance(std::span<const double> L, int NVAR, int NFAC) {
+    if (NVAR < 1) return 0;
+    const auto nvar = static_cast<std::size_t>(NVAR);
+    for (int k = 0; k < NFAC; ++k) {
+        const std::span<const double> column = L.subspan(nvar * static_cast<std::size_t>(k), nvar);
+        double v = 0.0;
+        for (const double l : column) v += l * l;
+        if (!(v > variance_floor(NVAR))) return k + 1;
+    }
+    return 0;
+}
+
 Dependencies SNGDEP(std::span<const double> A, int N, int at_least) {
     Dependencies dep;
     if (N < 1) return dep;
@@ -78,6 +92,14 @@ void write_dependencies(int unit, int column, const Dependencies& dep, int NVAR)
     const std::span<const int> all(dep.variables);
     for (std::size_t at = 0; at < all.size(); at += kPerLine)
         rt::write(unit, at == 0 ? first : rest, all.subspan(at, std::min(kPerLine, all.size() - at)));
+}
+
+void write_subject_span(int unit, int column, int NSUBJ, int NVAR) {
+    if (NSUBJ > NVAR) return;
+    const int span = std::max(NSUBJ - 1, 0);
+    rt::write(unit,
+              "(T" + std::to_string(column) + ",'The data of ',I0,' subjects span at most ',I0,' dimension',A,'.')",
+              NSUBJ, span, span == 1 ? "" : "s");
 }
 
 void SNGWRN(const Dependencies& dep, int NVAR, double ridge, int LU) {

@@ -23,6 +23,17 @@ double singular_floor(std::span<const double> eval);
 // The number of eigenvalues EVAL above singular_floor(EVAL).
 int eigenvalues_above_floor(std::span<const double> eval);
 
+// The variance at or below which a factor of NVAR standardised variables
+// explains none: kSingularTolerance times their total variance, NVAR.
+// Rounding leaves a factor of uncorrelated data some 1e-17 of variance,
+// which a floor relative to the other factors, as empty as it, would miss.
+double variance_floor(int NVAR);
+
+// The number (from 1) of the first factor of the NVAR x NFAC loadings L
+// whose variance (its squared loadings summed) is not above
+// variance_floor(NVAR); 0 when every factor explains some.
+int factor_without_variance(std::span<const double> L, int NVAR, int NFAC);
+
 // The linear dependencies among the variables of a singular matrix.
 struct Dependencies {
     int count = 0;               // eigenvalues at or below the floor
@@ -47,6 +58,10 @@ Dependencies SNGDEP(std::span<const double> A, int N, int at_least = 0);
 // one of the NVAR variables takes part; no such line when none could be
 // told.
 void write_dependencies(int unit, int column, const Dependencies& dep, int NVAR);
+
+// Correlations of n subjects' scores have at most n - 1 dimensions: when
+// NSUBJ is not above NVAR, the record from column COLUMN that says so.
+void write_subject_span(int unit, int column, int NSUBJ, int NVAR);
 
 // The report's warning for squared multiple correlations of a singular
 // matrix: the number of dependencies, the variables and the RIDGE added to

@@ -15,6 +15,10 @@ namespace orv::engine {
 
 namespace {
 
+// An eigenvalue that the ridge has lifted to at most this fraction of the
+// largest leaves the matrix too close to singular to invert.
+constexpr double kLiftedTolerance = 1e-12;
+
 [[noreturn]] void not_positive_definite(double smallest) {
     static const rt::Format message = rt::parse_format(
         "(T30,'FATAL ERROR: The correlation matrix is not positive definite',/,"
@@ -47,10 +51,13 @@ SmcRidge SMCCOM(std::span<double> R, int NVAR, std::span<const double> eval) {
     // whichever comes last: on a singular matrix that sign is rounding.
     SmcRidge done;
     const double floor = singular_floor(eval.first(n));
-    const double smallest = *std::min_element(eval.begin(), eval.begin() + static_cast<std::ptrdiff_t>(n));
+    const auto [low, high] = std::minmax_element(eval.begin(), eval.begin() + static_cast<std::ptrdiff_t>(n));
+    const double smallest = *low;
     if (smallest <= floor && NVAR > 1) {
-        done.ridge = std::max(1.0 / (static_cast<double>(NVAR - 1) * 100000.0), 2.0 * floor);
-        if (!(smallest + done.ridge > floor)) not_positive_definite(smallest);
+        done.ridge = 1.0 / (static_cast<double>(NVAR - 1) * 100000.0);
+        // The ridge must leave the smallest eigenvalue clear of zero for
+        // the inversion to mean anything.
+        if (!(smallest + done.ridge > kLiftedTolerance * *high)) not_positive_definite(smallest);
         const auto zeros = static_cast<int>(std::count_if(eval.begin(), eval.begin() + static_cast<std::ptrdiff_t>(n),
                                                           [floor](double v) { return v <= floor; }));
         done.dependencies = SNGDEP(R, NVAR, zeros);

@@ -20,9 +20,9 @@ struct SmcRidge {
 // each variable with all the others, 1 - 1/(R^-1)(i, i), through SPDINV.
 // A matrix whose smallest eigenvalue is at or below singular_floor (a
 // singular or nearly singular one, whatever the order of its variables)
-// first gets a ridge on its diagonal: 1 / ((NVAR - 1) 100000), or twice the
-// floor when that is more.  A matrix with an eigenvalue so far below zero
-// that the ridge cannot lift it is not a correlation matrix of any data: the
+// first gets a ridge on its diagonal: 1 / ((NVAR - 1) 100000).  A matrix
+// with an eigenvalue so far below zero that the ridge cannot lift it above
+// 1e-12 times the largest is not a correlation matrix of any data: the
 // run stops with a fatal message that says what to change.
 SmcRidge SMCCOM(std::span<double> R, int NVAR);
 

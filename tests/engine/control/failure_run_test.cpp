@@ -301,7 +301,7 @@ TEST_F(FailureRun, RotatedSolutionThatIsNotFiniteStopsTheRun) {
     put("job.in", promax);
     EXPECT_EQ(run("job.in"), 1) << window_;
     EXPECT_NE(window_.find(std::string(28, ' ') +
-                           "FATAL ERROR: The factors' loadings are linearly dependent: no Promax target fit\n" +
+                           "FATAL ERROR: The factors' loadings are linearly dependent: no Promax target fit.\n" +
                            std::string(28, ' ') +
                            "Leave out factors that the others determine, or choose another rotation.\n"),
               std::string::npos)

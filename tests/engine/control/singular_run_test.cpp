@@ -3,8 +3,12 @@
 // the factor analysis, with one warning in the report that names the
 // variables of the dependence; a job that cannot be done stops with status
 // 1 and a message in the job's terms, never one of a library routine.
+// Factors without variance keep their finite results with a warning where
+// the solution is right, and stop Promax and factor scores.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -116,21 +120,33 @@ TEST_F(SingularRun, SquaredMultipleCorrelationsWarnAndImpossibleJobsSayWhy) {
     const std::string regression = "FATAL ERROR: The correlation matrix cannot be inverted: no regression factor scores";
     const std::vector<Case> cases{
         {"repeated item", 8, Extra::Copy3, 200, "CO", "PFA 2", "SMC", "NOSCORE", 0, true, false, 1, {3, 9}, {}},
+        {"repeated item among many", 60, Extra::Copy3, 300, "CO", "PFA 2", "SMC", "NOSCORE", 0, true, false, 1,
+         {3, 61}, {}},
         {"sum of three items", 8, Extra::SumOf123, 200, "CO", "PFA 2", "SMC", "NOSCORE", 0, true, false, 1,
          {1, 2, 3, 9}, {}},
         {"total beside its items", 8, Extra::Total, 200, "CO", "PFA 2", "SMC", "NOSCORE", 0, true, false, 1, {}, {}},
         {"fewer subjects than items", 10, Extra::None, 6, "CO", "PFA 2", "SMC", "NOSCORE", 0, true, false, 5, {}, {}},
         {"ipsatized", 8, Extra::None, 200, "IP", "PFA 2", "SMC", "NOSCORE", 0, true, false, 1, {}, {}},
         {"ipsatized, regression scores", 8, Extra::None, 200, "IP", "PFA 2", "SMC", "REG", 1, true, true, 1, {},
-         {regression, "Leave out variables that the others determine, or choose BART or NOSCORE on >SCORE:."}},
+         {regression, "Leave out any one of the variables involved, or choose NOSCORE on >SCORE:."}},
+        {"ipsatized, Bartlett scores", 8, Extra::None, 200, "IP", "PFA 2", "SMC", "BART", 1, true, false, 1, {},
+         {"no Bartlett factor scores", "Ask for fewer factors on >MODEL:, or choose NOSCORE on >SCORE:."}},
         {"repeated item, regression scores", 8, Extra::Copy3, 200, "CO", "PCA 2", "ONE", "REG", 1, false, true, 1,
-         {3, 9}, {regression}},
+         {3, 9}, {regression, "Leave out any one of the variables involved, or choose BART or NOSCORE on >SCORE:."}},
         {"fewer subjects than items, regression scores", 10, Extra::None, 6, "CO", "PFA 2", "ONE", "REG", 1, false,
-         true, 5, {}, {regression}},
+         true, 5, {}, {regression, "The data of 6 subjects span at most 5 dimensions.",
+                       "Score more subjects than variables, or choose NOSCORE on >SCORE:."}},
+        {"fewer subjects than items, Bartlett scores", 10, Extra::None, 6, "CO", "PFA 2", "SMC", "BART", 1, true,
+         false, 5, {},
+         {"no Bartlett factor scores", "Ask for fewer factors on >MODEL:, or choose NOSCORE on >SCORE:."}},
         {"as many factors as items", 4, Extra::None, 200, "CO", "PFA 4", "SMC", "NOSCORE", 1, false, false, 0, {},
          {"FATAL ERROR: A factor analysis of 4 variables can extract at most 3 factors:",
           "each variable keeps a part of its own.", "Ask for fewer factors on >MODEL:, or for components (PCA)."}},
-        {"more components than subjects", 25, Extra::None, 2, "CO", "PCA 20", "ONE", "NOSCORE", 1, false, false, 0,
+        {"more components than dimensions", 8, Extra::Copy3, 200, "CO", "PCA 9", "ONE", "NOSCORE", 1, false, true, 1,
+         {3, 9},
+         {"FATAL ERROR: 9 components cannot be extracted: the correlation matrix", "has only 8 eigenvalues above zero.",
+          "Ask for at most 8 components on >MODEL:."}},
+        {"more components than subjects", 25, Extra::None, 2, "CO", "PCA 20", "ONE", "NOSCORE", 1, false, true, 24,
          {},
          {"FATAL ERROR: 20 components cannot be extracted: the correlation matrix",
           "has only 1 eigenvalue above zero.", "The data of 2 subjects span at most 1 dimension.",
@@ -143,7 +159,7 @@ TEST_F(SingularRun, SquaredMultipleCorrelationsWarnAndImpossibleJobsSayWhy) {
             std::string shown;
             for (int item : order) shown += " " + std::to_string(item + 1);
             SCOPED_TRACE(std::string(c.name) + ", items" + shown);
-            ASSERT_EQ(run_case(c, order), c.status) << window_;
+            EXPECT_EQ(run_case(c, order), c.status) << window_;
             EXPECT_EQ(has(window_, "Finished"), c.status == 0) << window_;
             // No library routine's message: neither library's prefix.
             EXPECT_FALSE(has(window_, "\n***") || has(window_, "ABNORMAL EXIT") || has(window_, "ERROR 100"))
@@ -176,13 +192,112 @@ TEST_F(SingularRun, SquaredMultipleCorrelationsWarnAndImpossibleJobsSayWhy) {
             std::size_t warnings = 0, first = 0;
             for (std::size_t i = 0; i < report.size(); ++i)
                 if (report[i] == warning && warnings++ == 0) first = i;
-            ASSERT_EQ(warnings, c.warns ? 1u : 0u);
-            if (!c.warns) continue;
-            ASSERT_LT(first + 3, report.size());
+            EXPECT_EQ(warnings, c.warns ? 1u : 0u);
+            if (!c.warns || warnings == 0) continue;
+            if (first + 3 >= report.size()) {
+                ADD_FAILURE() << "the warning ends the report";
+                continue;
+            }
             EXPECT_EQ(report[first + 1], "          Linear dependencies among the variables:" + dependencies);
             EXPECT_EQ(report[first + 2], "          " + named);
-            EXPECT_TRUE(report[first + 3].starts_with("          Squared multiple correlations taken with"));
+            // The ridge: 1 / ((NVAR - 1) 100000), whatever the largest
+            // eigenvalue.
+            std::snprintf(field, sizeof field, "%10.3E", 1.0 / ((nvar - 1) * 100000.0));
+            EXPECT_EQ(report[first + 3], "          Squared multiple correlations taken with" + std::string(field) +
+                                             " added to the diagonal");
         }
+    }
+}
+
+// Jobs at the edge of what a factor analysis can give, each a table row
+// of its files, its job lines and what the run must show.
+struct Edge {
+    const char* name;
+    std::string data;    // the data file d.dat
+    std::string lines;   // the job from >METRIC: on, >TITLE: to >OUTFILE: made here
+    int nvar;
+    int nsubj;
+    int status;
+    std::vector<std::string> window;  // window lines, without their indentation
+    std::vector<std::string> report;  // report records, whole
+};
+
+std::string cor_lines(const std::string& model, const std::string& init, const std::string& rotate) {
+    return ">METRIC: CO COR NOSMOOTH\n>MODEL: " + model + " NOLABELS NOSORT\n>ROTATE: " + rotate +
+           "\n>SCORE: NONE\n>PLOT: NONE\n>TECHNICAL: .0001 200 .0001 200 F .2 " + init + " 120 F\n>FORMAT: (F4.0)\n";
+}
+
+// Scores 1 or 3 of 8 subjects on 4 items whose correlations are 0 (columns
+// of a Hadamard matrix): rounding leaves the factors some 1e-17 of
+// variance.
+std::string uncorrelated_scores() {
+    std::string data;
+    for (int s = 0; s < 8; ++s) {
+        data += std::to_string(s + 1);
+        for (int column : {1, 2, 4, 7}) data += std::popcount(static_cast<unsigned>(s & column)) % 2 == 0 ? " 3" : " 1";
+        data += "\n";
+    }
+    return data;
+}
+
+TEST_F(SingularRun, FactorsWithoutVarianceAreKeptWhereTheResultIsRight) {
+    const std::string identity = "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n";
+    const std::string equal = "1 .9 .9 .9\n.9 1 .9 .9\n.9 .9 1 .9\n.9 .9 .9 1\n";
+    const std::string ones = "1 1 1 1\n1 1 1 1\n1 1 1 1\n1 1 1 1\n";
+    const auto empty = [](int k) {
+        return "          ****WARNING !!! FACTOR    " + std::to_string(k) + " EXPLAINS NO VARIANCE ****";
+    };
+    const std::vector<Edge> cases{
+        // One variable four times: one component, the whole variance.
+        {"all ones, one component", ones, cor_lines("PCA 1", "ONE", "VARIMAX"), 4, 100, 0, {"Finished"},
+         {" 1    1.000", " 4    1.000", "GFI = 1.0000"}},
+        {"identity, two factors", identity, cor_lines("PFA 2", "SMC", "OBLIMIN 0"), 4, 100, 0, {"Finished"},
+         {" 2    0.000   0.000", empty(1), empty(2), "      0.00    0.00    0.00    0.00", "GFI = 1.0000"}},
+        {"identity, one variable", "1\n", cor_lines("PFA 1", "HIR", "NONE"), 1, 100, 0, {"Finished"},
+         {" 1    0.000", empty(1)}},
+        {"equal correlations, three factors", equal, cor_lines("PFA 3", "SMC", "VARIMAX"), 4, 100, 0, {"Finished"},
+         {" 1    0.949   0.000   0.000", empty(2), empty(3), "      0.90    0.90    0.90    0.90"}},
+        {"equal correlations, three factors, Promax", equal, cor_lines("PFA 3", "HIR", "PROMAX 3"), 4, 100, 1,
+         {"FATAL ERROR: The factors' loadings are linearly dependent: no Promax target fit.",
+          "Leave out factors that the others determine, or choose another rotation."},
+         {empty(2), empty(3)}},
+        // The largest power leaves a target of the purest variable of
+        // each factor, here two rows of one direction.
+        {"Promax target of one direction", " -0.3  0.9\n  0.5 -0.3\n -0.5  0.3\n  0.6  0.8\n",
+         ">METRIC: CO FLD1 NOSMOOTH\n>MODEL: ROT 2 NOLABELS NOSORT\n>ROTATE: PROMAX 100000\n>SCORE: NONE\n"
+         ">PLOT: NONE\n>TECHNICAL: .0001 200 .0001 200 F .2 ONE 120 F\n>FORMAT: (2F5.1)\n",
+         4, 100, 1,
+         {"FATAL ERROR: The Promax target does not tell the factors apart: no Promax rotation.",
+          "Ask for fewer factors, or choose another power or rotation."},
+         {}},
+        {"uncorrelated items, Bartlett scores", uncorrelated_scores(),
+         ">METRIC: CO RAW NOSMOOTH\n>MODEL: PFA 2 NOLABELS NOSORT\n>ROTATE: VARIMAX\n>SCORE: BART\n>PLOT: NONE\n"
+         ">TECHNICAL: .0001 200 .0001 200 F .2 SMC 120 F\n>FORMAT: (F1.0,4F2.0)\n",
+         4, 8, 1,
+         {"FATAL ERROR: The factors cannot be told apart: no Bartlett factor scores",
+          "Weighted by 1/(1 - communality) of each variable, their loadings are",
+          "linearly dependent, as where a factor explains no variance.",
+          "Ask for fewer factors on >MODEL:, or choose NOSCORE on >SCORE:."},
+         {empty(1), empty(2)}},
+    };
+    const std::string indent(28, ' ');
+    for (const Edge& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(at("d.dat"), c.data);
+        put(at("e.in"), ">TITLE: edge\n>DATA: d.dat " + std::to_string(c.nvar) + " " + std::to_string(c.nsubj) +
+                            "\n>OUTFILE: e.out LONG\n" + c.lines);
+        EXPECT_EQ(run("e.in"), c.status) << window_;
+        EXPECT_FALSE(has(window_, "\n***") || has(window_, "ERROR 100")) << window_;
+        for (const std::string& line : c.window) EXPECT_TRUE(has(window_, "\n" + indent + line + "\n")) << line;
+        const std::vector<std::string> report = lines_of(get(at("e.out")));
+        for (const std::string& record : c.report)
+            EXPECT_NE(std::find(report.begin(), report.end(), record), report.end()) << record;
+        // Only factors without variance are named.
+        std::size_t named = 0;
+        for (const std::string& record : report) named += has(record, "EXPLAINS NO VARIANCE");
+        std::size_t expected = 0;
+        for (const std::string& record : c.report) expected += has(record, "EXPLAINS NO VARIANCE");
+        EXPECT_EQ(named, expected);
     }
 }
 

@@ -133,7 +133,7 @@ TEST(Prmtgt, EmptyFactorStops) {
     EXPECT_EQ(status, 1);
     EXPECT_EQ(host.pauses, 1);
     const std::vector<std::string> expected{
-        std::string(29, ' ') + "FATAL ERROR: Promax factor 2 has no non-zero loading; no target can be built", "",
+        std::string(29, ' ') + "FATAL ERROR: Promax factor 2 explains no variance; no target can be built", "",
         ""};
     EXPECT_EQ(host.records, expected);
     EXPECT_EQ(p[0], -9.0);

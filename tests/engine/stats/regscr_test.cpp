@@ -329,7 +329,7 @@ TEST_F(ScoreFailure, BartlettMatrixThatIsNotPositiveDefiniteStops) {
     Moments m = moments(x, c.nsubj, c.nvar);
     for (int j = 0; j < c.nvar; ++j) m.r[j + j * c.nvar] = c.blocks.at("H2")[j];
     const auto records = fails(ScoreMethod::Bartlett, x, c.nsubj, c.nvar, c.nfac, m.r, l);
-    EXPECT_TRUE(has(records, "FATAL ERROR: The matrix L' U^-2 L cannot be inverted: no Bartlett factor scores"));
+    EXPECT_TRUE(has(records, "FATAL ERROR: The factors cannot be told apart: no Bartlett factor scores"));
     EXPECT_EQ(report().find("Standardized regression weights"), std::string::npos);
 }
 
