@@ -119,8 +119,8 @@ PairEscape find_pair_escape(int nvar, int nf, std::span<const double> b, int ldb
                 vb = hab;
             }
             const double len = std::hypot(va, vb);
-            va /= len;
-            vb /= len;
+            va = len > 0.0 ? va / len : 1.0;
+            vb = len > 0.0 ? vb / len : 0.0;
             for (double step = 0.01; step < 2.0; step *= 2.0) {
                 for (const double sign : {1.0, -1.0}) {
                     const double ta = sign * step * va, tb = sign * step * vb;
