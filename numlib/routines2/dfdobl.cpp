@@ -299,13 +299,15 @@ void DF2OBL(int nvar, int nf, std::span<const double> a, int lda, int norm, doub
         if (crit <= 0.0 || std::fabs((crit - f_old) / crit) < tolerance) {
             // A small change is accepted only at a minimum: from a saddle
             // the joint move found goes downhill and the sweeps start anew.
-            const PairEscape escape = crit <= 0.0 ? PairEscape{} : find_pair_escape(nvar, nf, b, ldb, fcor, ldfcor, d, wn);
+            const PairEscape escape =
+                crit <= 0.0 ? PairEscape{} : find_pair_escape(nvar, nf, b, ldb, fcor, ldfcor, d, wn);
             if (escape.gain <= 0.0) {
                 converged = true;
                 break;
             }
-            turn(escape.p, escape.q, escape.ta, std::sqrt((2.0 * F(escape.p, escape.q) + escape.ta) * escape.ta + 1.0));
-            turn(escape.q, escape.p, escape.tb, std::sqrt((2.0 * F(escape.q, escape.p) + escape.tb) * escape.tb + 1.0));
+            auto scale = [&](int p, int q, double step) { return std::sqrt((2.0 * F(p, q) + step) * step + 1.0); };
+            turn(escape.p, escape.q, escape.ta, scale(escape.p, escape.q, escape.ta));
+            turn(escape.q, escape.p, escape.tb, scale(escape.q, escape.p, escape.tb));
             double sum = 0.0;
             for (int j = 1; j <= nf; ++j) sum += D(j);
             for (int i = 1; i <= nvar; ++i) R(i) = ddot_(&nf, &B(i, 1), &ldb, &B(i, 1), &ldb) - wn * sum;
