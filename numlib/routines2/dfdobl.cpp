@@ -25,8 +25,113 @@ double signed_cube_root(double x) {
     return std::signbit(x) ? -std::pow(-x, third) : std::pow(x, third);
 }
 
-// Sizes of the arrays the rotation reads and writes, for dimensions that
-// have passed the count and leading-dimension checks.
+// The pattern columns x, y of factors p and q after factor q has taken ta
+// times factor p and then factor p tb times factor q, each factor brought
+// back to unit variance; phi is their correlation before the moves.  These
+// are the plane steps of the sweep, done on copies.
+void move_pair(std::span<const double> bp, std::span<const double> bq, double phi, double ta, double tb,
+               std::vector<double>& x, std::vector<double>& y) {
+    x.assign(bp.begin(), bp.end());
+    y.assign(bq.begin(), bq.end());
+    const double sa = std::sqrt((2.0 * phi + ta) * ta + 1.0);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        x[i] -= ta * y[i];
+        y[i] *= sa;
+    }
+    phi = (ta + phi) / sa;
+    const double sb = std::sqrt((2.0 * phi + tb) * tb + 1.0);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        y[i] -= tb * x[i];
+        x[i] *= sb;
+    }
+}
+
+// The terms of the criterion that involve factors p and q with pattern
+// columns x and y: their own pair and each with every other factor, where
+// c_i is row i's sum of squares over the other factors and d_other the sum
+// of their column sums of squares.
+double pair_terms(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& c,
+                  double d_other, double wn) {
+    double cross = 0.0, dx = 0.0, dy = 0.0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double x2 = x[i] * x[i];
+        const double y2 = y[i] * y[i];
+        cross += x2 * y2 + (x2 + y2) * c[i];
+        dx += x2;
+        dy += y2;
+    }
+    return cross - wn * (dx * dy + (dx + dy) * d_other);
+}
+
+// A joint move of factors p and q (see move_pair) that lowers the criterion.
+struct PairEscape {
+    int p = 0, q = 0;
+    double ta = 0.0, tb = 0.0;
+    double gain = 0.0;
+};
+
+// Plane steps stop where the criterion is least along every single step,
+// which a saddle point can be: a start whose factors are symmetric (an
+// unrotated general factor with a bipolar one) is such a point, and the
+// sweep barely moves from it.  This looks in the plane of the two steps of
+// each pair of factors for a direction of clearly negative curvature and
+// returns the joint move along it that lowers the criterion most; gain 0
+// means the point is a minimum in every pair's plane.
+PairEscape find_pair_escape(int nvar, int nf, std::span<const double> b, int ldb, std::span<const double> fcor,
+                            int ldfcor, std::span<const double> d, double wn) {
+    const double h = 1.0e-4;
+    const auto n = static_cast<std::size_t>(nvar);
+    std::vector<double> c(n), x, y;
+    PairEscape best;
+    for (int p = 1; p < nf; ++p) {
+        for (int q = p + 1; q <= nf; ++q) {
+            const auto bp = b.subspan(numlib::element(1, p, ldb), n);
+            const auto bq = b.subspan(numlib::element(1, q, ldb), n);
+            double d_other = 0.0;
+            std::fill(c.begin(), c.end(), 0.0);
+            for (int k = 1; k <= nf; ++k) {
+                if (k == p || k == q) continue;
+                d_other += d[static_cast<std::size_t>(k - 1)];
+                for (std::size_t i = 0; i < n; ++i) {
+                    const double v = b[numlib::element(static_cast<int>(i) + 1, k, ldb)];
+                    c[i] += v * v;
+                }
+            }
+            const double phi = fcor[numlib::element(p, q, ldfcor)];
+            auto terms = [&](double ta, double tb) {
+                move_pair(bp, bq, phi, ta, tb, x, y);
+                return pair_terms(x, y, c, d_other, wn);
+            };
+            // Curvature in the plane of the two steps by central differences.
+            const double e0 = terms(0.0, 0.0);
+            const double haa = (terms(h, 0.0) + terms(-h, 0.0) - 2.0 * e0) / (h * h);
+            const double hbb = (terms(0.0, h) + terms(0.0, -h) - 2.0 * e0) / (h * h);
+            const double hab = (terms(h, h) - terms(h, -h) - terms(-h, h) + terms(-h, -h)) / (4.0 * h * h);
+            const double mean = 0.5 * (haa + hbb);
+            const double radius = std::hypot(0.5 * (haa - hbb), hab);
+            const double lowest = mean - radius;
+            if (!(lowest < -1.0e-3 * (std::fabs(haa) + std::fabs(hbb)))) continue;
+            // The eigenvector of the lowest curvature, then the best of a
+            // doubling series of moves along it, both ways.
+            double va = hab, vb = lowest - haa;
+            if (std::fabs(va) + std::fabs(vb) == 0.0) {
+                va = lowest - hbb;
+                vb = hab;
+            }
+            const double len = std::hypot(va, vb);
+            va = len > 0.0 ? va / len : 1.0;
+            vb = len > 0.0 ? vb / len : 0.0;
+            for (double step = 0.01; step < 2.0; step *= 2.0) {
+                for (const double sign : {1.0, -1.0}) {
+                    const double ta = sign * step * va, tb = sign * step * vb;
+                    const double gain = e0 - terms(ta, tb);
+                    if (gain > best.gain) best = {p, q, ta, tb, gain};
+                }
+            }
+        }
+    }
+    return best;
+}
 }  // namespace
 
 double oblimin_cubic_root(double a, double b, double c0) {
@@ -161,9 +266,28 @@ void DF2OBL(int nvar, int nf, std::span<const double> a, int lda, int norm, doub
     }
     for (int i = 1; i <= nvar; ++i) R(i) = ddot_(&nf, &B(i, 1), &ldb, &B(i, 1), &ldb) - wn * total;
 
+    // Factor q becomes (f_q + t f_p)/s: the pattern and the transformation
+    // change contragrediently.
+    auto turn = [&](int p, int q, double step, double s) {
+        const double minus_t = -step;
+        daxpy_(&nvar, &minus_t, &B(1, q), &one, &B(1, p), &one);
+        dscal_(&nvar, &s, &B(1, q), &one);
+        daxpy_(&nf, &minus_t, &T(1, q), &one, &T(1, p), &one);
+        dscal_(&nf, &s, &T(1, q), &one);
+        for (int k = 1; k <= nf; ++k) {
+            const double g = (step * F(p, k) + F(q, k)) / s;
+            F(q, k) = g;
+            F(k, q) = g;
+        }
+        F(q, q) = 1.0;
+        D(p) = ddot_(&nvar, &B(1, p), &one, &B(1, p), &one);
+        D(q) = s * s * D(q);
+    };
+
     double f_old = 1.0E30;
     bool converged = false;
-    for (int iter = 1; iter <= limit; ++iter) {
+    int sweeps = 0;
+    while (sweeps < limit) {
         double crit = 0.0;
         for (int k = 2; k <= nf; ++k) {
             for (int j = 1; j <= k - 1; ++j) {
@@ -173,10 +297,25 @@ void DF2OBL(int nvar, int nf, std::span<const double> a, int lda, int norm, doub
             }
         }
         if (crit <= 0.0 || std::fabs((crit - f_old) / crit) < tolerance) {
-            converged = true;
-            break;
+            // A small change is accepted only at a minimum: from a saddle
+            // the joint move found goes downhill and the sweeps start anew.
+            const PairEscape escape =
+                crit <= 0.0 ? PairEscape{} : find_pair_escape(nvar, nf, b, ldb, fcor, ldfcor, d, wn);
+            if (escape.gain <= 0.0) {
+                converged = true;
+                break;
+            }
+            auto scale = [&](int p, int q, double step) { return std::sqrt((2.0 * F(p, q) + step) * step + 1.0); };
+            turn(escape.p, escape.q, escape.ta, scale(escape.p, escape.q, escape.ta));
+            turn(escape.q, escape.p, escape.tb, scale(escape.q, escape.p, escape.tb));
+            double sum = 0.0;
+            for (int j = 1; j <= nf; ++j) sum += D(j);
+            for (int i = 1; i <= nvar; ++i) R(i) = ddot_(&nf, &B(i, 1), &ldb, &B(i, 1), &ldb) - wn * sum;
+            f_old = 1.0E30;
+            continue;
         }
         f_old = crit;
+        ++sweeps;
 
         for (int p = 1; p <= nf; ++p) {
             for (int q = 1; q <= nf; ++q) {
@@ -206,23 +345,7 @@ void DF2OBL(int nvar, int nf, std::span<const double> a, int lda, int norm, doub
                     step = oblimin_cubic_root(ca, cb, cc);
                     s = std::sqrt((2.0 * phi + step) * step + 1.0);
                 }
-                if (!(step == 0.0 && s == 1.0)) {
-                    // Factor q becomes (f_q + t f_p)/s: the pattern and the
-                    // transformation change contragrediently.
-                    const double minus_t = -step;
-                    daxpy_(&nvar, &minus_t, &B(1, q), &one, &B(1, p), &one);
-                    dscal_(&nvar, &s, &B(1, q), &one);
-                    daxpy_(&nf, &minus_t, &T(1, q), &one, &T(1, p), &one);
-                    dscal_(&nf, &s, &T(1, q), &one);
-                    for (int k = 1; k <= nf; ++k) {
-                        const double g = (step * F(p, k) + F(q, k)) / s;
-                        F(q, k) = g;
-                        F(k, q) = g;
-                    }
-                    F(q, q) = 1.0;
-                    D(p) = ddot_(&nvar, &B(1, p), &one, &B(1, p), &one);
-                    D(q) = s * s * D(q);
-                }
+                if (!(step == 0.0 && s == 1.0)) turn(p, q, step, s);
                 for (int i = 1; i <= nvar; ++i) {
                     R(i) = B(i, p) * B(i, p) + B(i, q) * B(i, q) + R(i) - wn * (D(p) + D(q));
                 }

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -417,3 +419,57 @@ TEST(ObliqueJobFailure, HarrisKaiserParameterAboveOneFailsTheRun) {
 }
 
 }  // namespace
+
+// Unrotated loadings of two mirrored clusters (a general factor beside a
+// bipolar one) are a saddle point of the oblimin criterion: every single
+// plane step is at its least there.  Run through the program with the
+// usual rotation tolerance and no random start, the rotation must still
+// reach GPArotation's best solution, not stop at the unrotated loadings.
+class SaddleStart : public ::testing::TestWithParam<const char*> {};  // case name and delta
+
+TEST_P(SaddleStart, RotationLeavesTheStart) {
+    const Reference& r = reference("oblimin_saddle_reference.txt", GetParam());
+    const int n = r.nvar, k = r.nf;
+    const orv::testing::TempDir dir("orv_oblique_saddle");
+    std::ostringstream data;
+    data << std::fixed << std::setprecision(6);
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < k; ++j) data << std::setw(10) << r.blocks.at("A")[i + j * n];
+        data << "\n";
+    }
+    orv::testing::write_file(dir / "a.dat", data.str());
+    const std::string nv = std::to_string(n), nf = std::to_string(k);
+    orv::testing::write_file(dir / "job.in", ">TITLE: Saddle start\n>DATA: a.dat " + nv + " 250\n"
+                                             ">OUTFILE: job.out SHORT\n>METRIC: CO FLD1 NOSMOOTH\n"
+                                             ">MODEL: ROT " + nf + " NOLABELS NOSORT\n"
+                                             ">ROTATE: OBLIMIN " + std::to_string(r.param) + "\n"
+                                             ">SCORE: NONE\n>PLOT: NONE\n"
+                                             ">TECHNICAL: 0.0001 200 0.00001 200 F 0.2 ONE 120 T\n"
+                                             ">OUTPUT: 1 FAC\n>FORMAT: (" + nf + "F10.6)\n");
+    ASSERT_EQ(orv::testing::run_program(dir, ORVCALC_PATH, "job.in", dir / "window.txt"), 0)
+        << read_file(dir / "window.txt");
+    const Matrix b = read_matrix_file(dir / "job.fac", n, k, 1);
+    const Matrix phi = read_matrix_file(dir / "job.phi", k, k, 0);
+
+    Matrix rb = r.blocks.at("B");
+    Matrix rphi = r.blocks.at("PHI");
+    orv::engine::REFOBL(rb, rphi, n, k);
+    orv::engine::SRTOBL(rb, n, k, rphi);
+    // Mirrored factors explain equal variance, so their order is a tie:
+    // the closest order of the reference's factors is compared.
+    std::vector<int> order(static_cast<std::size_t>(k));
+    for (int j = 0; j < k; ++j) order[j] = j;
+    double best = std::numeric_limits<double>::infinity();
+    do {
+        Matrix pb(rb.size()), pphi(rphi.size());
+        for (int j = 0; j < k; ++j) {
+            for (int i = 0; i < n; ++i) pb[i + j * n] = rb[i + order[j] * n];
+            for (int l = 0; l < k; ++l) pphi[l + j * k] = rphi[order[l] + order[j] * k];
+        }
+        best = std::min(best, std::max(max_diff(b, pb), max_diff(phi, pphi)));
+    } while (std::next_permutation(order.begin(), order.end()));
+    EXPECT_LT(best, 2.0E-4) << read_file(dir / "job.out");
+}
+
+INSTANTIATE_TEST_SUITE_P(Oblique, SaddleStart,
+                         ::testing::Values("near2 0", "near2 -0.5", "exact2 0", "exact2 -0.5", "three 0"));
