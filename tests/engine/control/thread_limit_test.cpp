@@ -3,9 +3,11 @@
 // principal-axes job of 400 items with an oblique rotation, a tetrachoric
 // job and a triplet job end as on one CPU, every file byte for byte the
 // same, however few of their threads could start.  Root, whom the limit
-// does not bind, runs the program as the existing user "nobody" from a
-// copy in a folder every user may enter (the build may lie where only its
-// owner can); an ordinary user runs it under the limit as himself.
+// does not bind, runs the program under a user id that no account and no
+// process has (the limit counts every process of the user, so a shared
+// id such as "nobody" fails whenever something else runs under it), from
+// a copy in a folder every user may enter (the build may lie where only
+// its owner can); an ordinary user runs it under the limit as himself.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -33,9 +35,25 @@ namespace fs = std::filesystem;
 using orv::testing::read_file;
 using orv::testing::write_file;
 
-// The user the program runs as when the test runs as root: one that every
-// system has and that owns nothing.
-constexpr const char* kUser = "nobody";
+// A user id for the program when the test runs as root: one that no
+// account names and no process runs under, chosen from the test's own
+// process id so that runs at once take different ones; 0 when none is free.
+uid_t unused_uid() {
+    auto runs_under = [](uid_t uid) {
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            const std::string status = orv::testing::read_file(entry.path() / "status");
+            const auto at = status.find("\nUid:");
+            if (at != std::string::npos && std::stoul(status.substr(at + 5)) == uid) return true;
+        }
+        return false;
+    };
+    constexpr uid_t kFirst = 200000, kCount = 100000;
+    for (uid_t k = 0; k < 64; ++k) {
+        const uid_t uid = kFirst + (static_cast<uid_t>(::getpid()) + k * 7919) % kCount;
+        if (::getpwuid(uid) == nullptr && !runs_under(uid)) return uid;
+    }
+    return 0;
+}
 
 // A job: its command file and the data it names.
 struct Job {
@@ -176,9 +194,9 @@ TEST(ThreadLimit, JobsGiveTheFilesOfOneCpuHoweverFewThreadsCanStart) {
     const orv::testing::TempDir tmp("orv_nproc", root ? fs::path("/tmp") : orv::testing::temp_root());
     LimitedUser user;
     if (root) {
-        const passwd* pw = ::getpwnam(kUser);
-        if (pw == nullptr) GTEST_SKIP() << "the limit does not bind root, and there is no user " << kUser;
-        user = {true, pw->pw_uid, pw->pw_gid, tmp / "bin" / "orvcalc"};
+        const uid_t uid = unused_uid();
+        if (uid == 0) GTEST_SKIP() << "the limit does not bind root, and no unused user id was found";
+        user = {true, uid, static_cast<gid_t>(uid), tmp / "bin" / "orvcalc"};
         constexpr fs::perms everyone_runs = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                             fs::perms::others_read | fs::perms::others_exec;
         fs::create_directories(user.program.parent_path());
