@@ -7,8 +7,8 @@
 // Parameters P(1..3) are the intercepts b and P(4..6) the slopes a of items
 // 1..3; item i answers 1 at latent value q with probability
 // Phi(-(a_i q + b_i)).  Pattern probabilities are sums over the 40-point
-// quadrature of mvn_quadrature.h.  Every routine here but MVNTRP is pure
-// (no library state, no output): the triplets of a job run on all cores.
+// quadrature of mvn_quadrature.h.  Every routine here is pure (no library
+// state, no output): the triplets of a job run on all cores.
 #pragma once
 
 #include <cstdint>
