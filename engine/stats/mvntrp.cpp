@@ -7,10 +7,7 @@
 #include <stdexcept>
 
 #include "engine/stats/mvn_quadrature.h"
-#include "numlib/routines2/dlinds_pure.h"
-#include "numlib/routines2/dnordf.h"
 #include "numlib/routines2/dnordf_pure.h"
-#include "runtime/formatted_io.h"
 
 namespace orv::engine {
 
@@ -301,9 +298,9 @@ public:
         int best_node = 0;
         bool best_rising = true;
         // The item's proportion of 1, and the weight of the nodes below k.
-        double ones = 0.0;
-        for (int pat = 0; pat < kPatterns; ++pat) ones += bit_[pat][item] ? static_cast<double>(o_[pat]) : 0.0;
-        ones /= static_cast<double>(n_);
+        double proportion = 0.0;
+        for (int pat = 0; pat < kPatterns; ++pat) proportion += bit_[pat][item] ? static_cast<double>(o_[pat]) : 0.0;
+        proportion /= static_cast<double>(n_);
         double weight_below[kNodes + 1] = {};
         for (int k = 0; k < kNodes; ++k) weight_below[k + 1] = weight_below[k] + w_[k];
         for (const bool rising : {true, false}) {
@@ -325,7 +322,7 @@ public:
             int first = kNodes + 1, last = -1;
             for (int m = 0; m < kNodes; ++m) {
                 const double w0 = weight(m), w1 = weight(m + 1);
-                const double off = std::max({0.0, std::min(w0, w1) - ones, ones - std::max(w0, w1)});
+                const double off = std::max({0.0, std::min(w0, w1) - proportion, proportion - std::max(w0, w1)});
                 if (4.0 * nd * off * off - excess < beat) {
                     first = std::min(first, m);
                     last = std::max(last, m + 1);
@@ -547,28 +544,48 @@ void symmetric_eigen(const double* A, double* lambda, double* V) {
 // with, as a share of the largest.
 constexpr double kEigenFloor = 1e-10;
 
+// D := -H^-1 G by a Cholesky factor and two triangular solves; false when
+// H is not positive definite.  The library's message-free inverse would
+// serve too, but it builds the whole 6 x 6 inverse on every Newton step:
+// 4% more instructions on a test of 34,220 triplets.
+bool cholesky_newton(const double* H, const double* G, double* D) {
+    double l[kParams * kParams] = {};
+    for (int j = 0; j < kParams; ++j) {
+        double diag = H[j * (kParams + 1)];
+        for (int k = 0; k < j; ++k) diag -= l[j + kParams * k] * l[j + kParams * k];
+        if (!(diag > 0.0)) return false;
+        const double root = std::sqrt(diag);
+        l[j * (kParams + 1)] = root;
+        for (int i = j + 1; i < kParams; ++i) {
+            double sum = H[i + kParams * j];
+            for (int k = 0; k < j; ++k) sum -= l[i + kParams * k] * l[j + kParams * k];
+            l[i + kParams * j] = sum / root;
+        }
+    }
+    double y[kParams];
+    for (int i = 0; i < kParams; ++i) {
+        double sum = -G[i];
+        for (int k = 0; k < i; ++k) sum -= l[i + kParams * k] * y[k];
+        y[i] = sum / l[i * (kParams + 1)];
+    }
+    for (int i = kParams - 1; i >= 0; --i) {
+        double sum = y[i];
+        for (int k = i + 1; k < kParams; ++k) sum -= l[k + kParams * i] * D[k];
+        D[i] = sum / l[i * (kParams + 1)];
+    }
+    return true;
+}
+
 // The Newton direction D = -H^-1 G when the Hessian H is positive definite
 // (true then), else -|H|^-1 G with the absolute values of H's eigenvalues
 // (none below kEigenFloor of the largest), which descends along directions
 // of negative curvature as far as along those of positive curvature.  V:
 // the eigenvector of H's lowest eigenvalue, when H is not positive
-// definite.  The inverse is the library's message-free one (a Cholesky
-// factor), as the triplets run on several threads.  The eigenpairs are
-// not the library's (F02FAF with silent failure would do on the threads):
-// its tridiagonal reduction and QR steps through LAPACK, half as costly
-// again as the Jacobi rotations on these 6 x 6 matrices, add 7% to the
-// whole test's work, and the test must stay within 1.5 times the time of
-// the plain Newton steps it replaced.
+// definite.  The eigenpairs come from the Jacobi rotations above: the
+// library's tridiagonal reduction and QR steps cost half as much again on
+// these 6 x 6 matrices, 7% more work on a test of 34,220 triplets.
 bool newton_direction(const double* H, const double* G, double* D, double* V) {
-    double inverse[kParams * kParams];
-    if (num2::DLINDS_PURE(kParams, std::span<const double>(H, kParams * kParams), kParams, inverse, kParams)) {
-        for (int i = 0; i < kParams; ++i) {
-            double sum = 0.0;
-            for (int k = 0; k < kParams; ++k) sum -= inverse[i + kParams * k] * G[k];
-            D[i] = sum;
-        }
-        return true;
-    }
+    if (cholesky_newton(H, G, D)) return true;
     double lambda[kParams], vectors[kParams * kParams];
     symmetric_eigen(H, lambda, vectors);
     double largest = 0.0;
@@ -1008,31 +1025,6 @@ const char* mvn_mark(double g2) {
     if (g2 >= MVN_SUSPECT) return "**";
     if (g2 >= MVN_NOTED) return "* ";
     return "  ";
-}
-
-void MVNTRP(int I1, int I2, int I3, std::span<const double> X1, std::span<const double> X2,
-            std::span<const double> X3, double R12, double R13, double R23, int N, int LU, double& G2) {
-    static const rt::Format line = rt::parse_format("(3(I3,1X),2X,F10.4,A2)");
-    const auto n = static_cast<std::size_t>(N);
-    if (X1.size() < n || X2.size() < n || X3.size() < n) throw std::length_error("MVNTRP: a column is shorter than N");
-    const std::span<const double> x[3] = {X1, X2, X3};
-    double tau[3];
-    for (int i = 0; i < 3; ++i) {
-        int ones = 0;
-        for (std::size_t s = 0; s < n; ++s) ones += x[i][s] == 1.0;
-        tau[i] = num2::DNORIN(static_cast<double>(ones) / static_cast<double>(N));
-    }
-    int o[kPatterns] = {};
-    for (std::size_t s = 0; s < n; ++s) {
-        for (int p = 0; p < kPatterns; ++p) {
-            if (X1[s] == MVN_PATTERNS[p] && X2[s] == MVN_PATTERNS[p + 8] && X3[s] == MVN_PATTERNS[p + 16]) {
-                ++o[p];
-                break;
-            }
-        }
-    }
-    G2 = mvn_fit(o, N, tau, R12, R13, R23).g2;
-    rt::write(LU, line, I1, I2, I3, G2, mvn_mark(G2));
 }
 
 }  // namespace orv::engine

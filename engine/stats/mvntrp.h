@@ -7,8 +7,8 @@
 // Parameters P(1..3) are the intercepts b and P(4..6) the slopes a of items
 // 1..3; item i answers 1 at latent value q with probability
 // Phi(-(a_i q + b_i)).  Pattern probabilities are sums over the 40-point
-// quadrature of mvn_quadrature.h.  Every routine here but MVNTRP is pure
-// (no library state, no output): the triplets of a job run on all cores.
+// quadrature of mvn_quadrature.h.  Every routine here is pure (no library
+// state, no output): the triplets of a job run on all cores.
 #pragma once
 
 #include <cstdint>
@@ -66,7 +66,7 @@ enum class MvnEnd { converged, flat, limit };
 struct MvnFit {
     double g2 = 0.0;                   // the statistic reported
     double p[6] = {};                  // the parameters it belongs to
-    int searches = 0;                  // local searches made (1 to 46)
+    int searches = 0;                  // local searches made (1 to 45)
     int steps = 0;                     // Newton steps of all of them
     MvnEnd ended = MvnEnd::converged;  // how the search of g2 ended (limit when any did)
     std::int64_t evaluations = 0;      // values of G2 computed, with or without derivatives
@@ -98,13 +98,5 @@ MvnFit mvn_fit(std::span<const int> O, int N, const double TAU[3], double R12, d
 const char* mvn_mark(double g2);
 inline const double MVN_SUSPECT = static_cast<double>(6.635f);
 inline const double MVN_NOTED = static_cast<double>(3.841f);
-
-// One triplet as the triplet stage hands it over: variable numbers I1 < I2
-// < I3 (for the line), their N responses X1, X2, X3 (1.0 and 0.0), the pair
-// correlations; thresholds by DNORIN, counts, the fit; the line
-// (3(I3,1X),2X,F10.4,A2) on unit LU; G2 out.  A response other than 1.0 or
-// 0.0 puts its subject in no pattern (N still counts it).
-void MVNTRP(int I1, int I2, int I3, std::span<const double> X1, std::span<const double> X2,
-            std::span<const double> X3, double R12, double R13, double R23, int N, int LU, double& G2);
 
 }  // namespace orv::engine

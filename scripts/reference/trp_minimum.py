@@ -17,8 +17,8 @@ the lowest on the edge where an item's slope has grown without bound: its
 column a step over the nodes with a value between 0 and 1 at one node m.
 G2 is flat in a large slope's intercept wherever the step lies between two
 nodes, so no search in all six parameters moves a step from one node to
-the next: for each item and each node m within two of the one that
-matches the item's proportion of 1, BFGS fits the other five parameters
+the next: for each item and each node m where a step may fit below the
+minimum of the other starts, BFGS fits the other five parameters
 with that item's slope held at 200 (its column a step to 1e-80) from its
 intercept at m and the four sign patterns of the other two items.
 
@@ -117,11 +117,6 @@ def minimum(o, n, seed):
             root = np.sqrt(1.0 - lam * lam)
             starts.append(np.concatenate([-tau / root, lam / root]))
     best = np.inf
-    for i, m, s in step_starts(ones, tau):
-        with np.errstate(over="ignore", divide="ignore", invalid="ignore"):
-            r = minimize(held_slope, np.delete(s, 3 + i), args=(o, n, i), jac=True, method="BFGS",
-                         options={"gtol": 1e-9, "maxiter": 4000})
-        best = min(best, r.fun)
     for s in starts:
         if not np.isfinite(g2_and_gradient(s, o, n)[0]):
             continue
@@ -129,6 +124,11 @@ def minimum(o, n, seed):
             r = minimize(g2_and_gradient, s, args=(o, n), jac=True, method="BFGS",
                          options={"gtol": 1e-9, "maxiter": 4000})
         best = min(best, r.fun, g2_and_gradient(r.x, o, n)[0])
+    for i, m, s in step_starts(ones, tau, n, best):
+        with np.errstate(over="ignore", divide="ignore", invalid="ignore"):
+            r = minimize(held_slope, np.delete(s, 3 + i), args=(o, n, i), jac=True, method="BFGS",
+                         options={"gtol": 1e-9, "maxiter": 4000})
+        best = min(best, r.fun)
     return best
 
 
@@ -143,17 +143,24 @@ def held_slope(x, o, n, i):
     return value, np.delete(grad, 3 + i)
 
 
-def step_starts(ones, tau):
-    """(item, node, start) for the steps of each item near the node where
-    the weights above it reach the item's proportion of 1: intercept with
-    z = a q(m) + b = 0 at node m (value 1/2 there), the other items'
-    loadings 0.5 in each sign pattern.  With the slope positive, item i is
-    1 below the step (mirroring every slope covers the other direction)."""
+def step_starts(ones, tau, n, beat):
+    """(item, node, start) for the steps of each item at every node m whose
+    step may fit below BEAT: intercept with z = a q(m) + b = 0 at node m
+    (value 1/2 there), the other items' loadings 0.5 in each sign pattern.
+    With the slope positive, item i is 1 below the step (mirroring every
+    slope covers the other direction), so its probability of 1 lies between
+    the weights below nodes m and m + 1 (over their sum S); one that lies d
+    from the item's proportion of 1 has G2 >= 4 N d^2 - 2 N ln S (Pinsker's
+    inequality on the item's own count), the bound the engine uses too."""
     out = []
     below = np.concatenate([[0.0], np.cumsum(W)])
+    total = below[-1]
     for i in range(3):
-        centre = int(np.argmin(np.abs(below[1:] - ones[i])))
-        for m in range(max(0, centre - 2), min(len(Q), centre + 3)):
+        for m in range(len(Q)):
+            low, high = below[m] / total, below[m + 1] / total
+            off = max(0.0, low - ones[i], ones[i] - high)
+            if not 4.0 * n * off * off - 2.0 * n * np.log(total) < beat:
+                continue
             for s2, s3 in itertools.product((1.0, -1.0), repeat=2):
                 lam = np.array([0.5, s2 * 0.5, s3 * 0.5])
                 root = np.sqrt(1.0 - lam * lam)

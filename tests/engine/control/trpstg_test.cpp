@@ -22,6 +22,7 @@
 #include "engine/control/rundata.h"
 #include "engine/control/stages.h"
 #include "engine/stats/mvntrp.h"
+#include "engine/stats/mvn_reference.h"
 #include "numlib/routines2/dnordf.h"
 #include "numlib/routines2/erset.h"
 #include "runtime/io_error.h"

@@ -359,7 +359,7 @@ TEST_F(MvnFixture, FitsAgreeWithTheReferenceAtTheirFinalParameters) {
         EXPECT_GE(fits[k].g2, best - 1e-7);
         EXPECT_NE(fits[k].ended, MvnEnd::limit);
         EXPECT_GE(fits[k].searches, 1);
-        EXPECT_LE(fits[k].searches, 46);
+        EXPECT_LE(fits[k].searches, 45);
         // Where every slope stays below 3 the fit is a minimum inside: the
         // Hessian of finite differences is positive definite there and its
         // Newton step moves no parameter by more than the differences'
