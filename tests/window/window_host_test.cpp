@@ -326,7 +326,7 @@ TEST_F(WindowHostTest, KeypadEnterAlsoReleasesThePauseAndTheRunGoesOn) {
         return run_program([&] {
             host().pause();
             resumed = true;
-            while (!checked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            checked.wait(false);
             host().set_end_mode(static_cast<int>(EndMode::Close));
         });
     });
@@ -340,6 +340,7 @@ TEST_F(WindowHostTest, KeypadEnterAlsoReleasesThePauseAndTheRunGoesOn) {
         kHangGuardMs));
     EXPECT_EQ(status(), "Running");
     checked = true;
+    checked.notify_one();
     EXPECT_EQ(h.wait(), 0);
 }
 
